@@ -1,0 +1,135 @@
+// Styled text: styles, spans, span lists and the legacy "§" form.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "color.hpp"
+
+namespace quorin {
+
+// ---------------------------------------------------------------------------
+// UTF-8 helpers. Input strings come from Python or from the JSON reader and are
+// valid UTF-8; on a malformed byte the decoder yields U+FFFD and moves one byte on,
+// so a walk always terminates.
+
+namespace utf8 {
+inline constexpr char32_t section_sign = 0xA7;
+
+/// Decodes the code point at `i` and advances `i` past it. Requires i < s.size().
+inline char32_t next(std::string_view s, std::size_t& i) noexcept {
+    auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+        i += 1;
+        return b0;
+    }
+    std::size_t len = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
+    if (len == 0 || i + len > s.size()) {
+        i += 1;
+        return 0xFFFD;
+    }
+    char32_t cp = b0 & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) {
+        auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) {
+            i += 1;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    i += len;
+    return cp;
+}
+
+/// Appends the UTF-8 form of `cp` (a Unicode scalar value).
+void append(std::string& out, char32_t cp);
+
+/// Number of code points (bytes that are not continuation bytes).
+std::size_t count(std::string_view s) noexcept;
+}  // namespace utf8
+
+// ---------------------------------------------------------------------------
+
+/// The five formatting flags of a span.
+struct Style {
+    bool bold = false;
+    bool italic = false;
+    bool underlined = false;
+    bool strikethrough = false;
+    bool obfuscated = false;
+    friend bool operator==(const Style&, const Style&) = default;
+};
+
+/// One run of text with one look. No color means none was given (drawn white).
+struct Span {
+    std::string text;
+    std::optional<TextColor> color;
+    Style style;
+    friend bool operator==(const Span&, const Span&) = default;
+};
+
+class SpanBuilder;
+
+/// Formatted text: an ordered list of spans, never merged or split after construction.
+class Quorin {
+public:
+    Quorin() = default;
+    explicit Quorin(std::vector<Span> spans) noexcept : spans_(std::move(spans)) {}
+
+    /// Reads the legacy "§" form; accepts every string.
+    static Quorin parse(std::string_view legacy);
+    /// The legacy form: each span's named color and flags, then its text.
+    std::string to_legacy() const;
+    /// The span texts joined with nothing between them.
+    std::string plain_text() const;
+    /// The first value's spans followed by the second's; texts are moved, not copied.
+    static Quorin concat(Quorin first, Quorin second);
+    /// True with no spans or only empty span texts.
+    bool is_empty() const noexcept;
+    /// A builder holding a copy of these spans and a pending span with `text`.
+    SpanBuilder span(std::string text) const;
+
+    const std::vector<Span>& spans() const noexcept { return spans_; }
+    std::vector<Span>& spans() noexcept { return spans_; }
+
+    friend bool operator==(const Quorin&, const Quorin&) = default;
+
+private:
+    std::vector<Span> spans_;
+};
+
+/// Finished spans plus one pending span whose look the steps change.
+class SpanBuilder {
+public:
+    SpanBuilder(std::vector<Span> spans, std::string text) noexcept
+        : spans_(std::move(spans)), current_{std::move(text), std::nullopt, Style{}} {}
+
+    SpanBuilder&& color(TextColor c) && noexcept { current_.color = c; return std::move(*this); }
+    SpanBuilder&& bold() && noexcept { current_.style.bold = true; return std::move(*this); }
+    SpanBuilder&& italic() && noexcept { current_.style.italic = true; return std::move(*this); }
+    SpanBuilder&& underlined() && noexcept { current_.style.underlined = true; return std::move(*this); }
+    SpanBuilder&& strikethrough() && noexcept { current_.style.strikethrough = true; return std::move(*this); }
+    SpanBuilder&& obfuscated() && noexcept { current_.style.obfuscated = true; return std::move(*this); }
+    /// Finishes the pending span (even an empty one) and opens a plain one with `text`.
+    SpanBuilder&& then(std::string text) &&;
+    /// Finishes the pending span (always) and returns all spans.
+    Quorin build() &&;
+
+    const std::vector<Span>& spans() const noexcept { return spans_; }
+    const Span& current() const noexcept { return current_; }
+
+private:
+    std::vector<Span> spans_;
+    Span current_;
+};
+
+/// Drops every "§" with the code point after it; a trailing "§" is dropped too.
+std::string strip_codes(std::string_view legacy);
+/// Code points that strip_codes keeps. Allocates nothing.
+std::size_t count_visible_chars(std::string_view legacy) noexcept;
+
+}  // namespace quorin
