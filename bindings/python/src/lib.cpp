@@ -1,0 +1,491 @@
+// The extension module quorin: module frame, the module functions over legacy
+// strings, and the text classes Span, Color, Style, Quorin and SpanBuilder.
+
+#include <atomic>
+#include <optional>
+#include <string>
+
+#include "binding.hpp"
+#include "classes.hpp"
+#include "color.hpp"
+#include "json.hpp"
+#include "text.hpp"
+
+namespace quorin::py {
+
+// ===========================================================================
+// Representations
+
+namespace {
+
+const char* truth(bool b) { return b ? "true" : "false"; }
+
+std::string color_repr(const TextColor& c) {
+    if (c.is_named()) return "Color(name='" + std::string(c.named().name()) + "')";
+    Rgb rgb = c.rgb();
+    return "Color(r=" + std::to_string(rgb.r) + ", g=" + std::to_string(rgb.g) + ", b=" + std::to_string(rgb.b) +
+           ")";
+}
+
+std::string style_repr(const Style& s) {
+    return std::string("Style(bold=") + truth(s.bold) + ", italic=" + truth(s.italic) +
+           ", underlined=" + truth(s.underlined) + ", strikethrough=" + truth(s.strikethrough) +
+           ", obfuscated=" + truth(s.obfuscated) + ")";
+}
+
+// A representation between double quotes, with '"' and '\' escaped.
+std::string quoted(const std::string& repr) {
+    std::string out = "\"";
+    for (char c : repr) {
+        if (c == '"' || c == '\\') out.push_back('\\');
+        out.push_back(c);
+    }
+    out.push_back('"');
+    return out;
+}
+
+std::string span_repr(const Span& s) {
+    std::string color = s.color ? "Some(" + quoted(color_repr(*s.color)) + ")" : "None";
+    return "Span(text='" + s.text + "', color=" + color + ", style=" + quoted(style_repr(s.style)) + ")";
+}
+
+template <typename Value, std::string (*Repr)(const Value&)>
+PyObject* repr_slot(PyObject* self) noexcept {
+    return guard([&] { return new_str(Repr(value_of<Value>(self))); });
+}
+
+}  // namespace
+
+// ===========================================================================
+// Style
+
+namespace {
+
+template <bool Style::*Flag>
+PyObject* style_flag(PyObject* self, void*) noexcept {
+    return new_bool(value_of<Style>(self).*Flag);
+}
+
+PyGetSetDef style_properties[] = {
+    {"bold", style_flag<&Style::bold>, nullptr, nullptr, nullptr},
+    {"italic", style_flag<&Style::italic>, nullptr, nullptr, nullptr},
+    {"underlined", style_flag<&Style::underlined>, nullptr, nullptr, nullptr},
+    {"strikethrough", style_flag<&Style::strikethrough>, nullptr, nullptr, nullptr},
+    {"obfuscated", style_flag<&Style::obfuscated>, nullptr, nullptr, nullptr},
+    {},
+};
+
+PyType_Slot style_slots[] = {
+    {Py_tp_new, reinterpret_cast<void*>(no_constructor)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_box<Style>)},
+    {Py_tp_repr, reinterpret_cast<void*>(repr_slot<Style, style_repr>)},
+    {Py_tp_getset, style_properties},
+    {},
+};
+
+}  // namespace
+
+PyType_Spec StyleClass::spec = {"Style", sizeof(Box<Style>), 0, Py_TPFLAGS_DEFAULT, style_slots};
+
+// ===========================================================================
+// Color
+
+namespace {
+
+template <std::uint8_t Rgb::*Channel>
+PyObject* color_channel(PyObject* self, void*) noexcept {
+    return new_int(value_of<TextColor>(self).rgb().*Channel);
+}
+
+PyObject* color_rgb(PyObject* self, void*) noexcept {
+    Rgb c = value_of<TextColor>(self).rgb();
+    return new_rgb_tuple(c.r, c.g, c.b);
+}
+
+PyObject* color_name(PyObject* self, void*) noexcept {
+    const TextColor& c = value_of<TextColor>(self);
+    if (!c.is_named()) Py_RETURN_NONE;
+    return new_str(c.named().name());
+}
+
+PyObject* color_code(PyObject* self, void*) noexcept {
+    const TextColor& c = value_of<TextColor>(self);
+    if (!c.is_named()) Py_RETURN_NONE;
+    char code = c.named().code();
+    return new_str(std::string_view(&code, 1));
+}
+
+PyObject* color_is_named(PyObject* self, void*) noexcept { return new_bool(value_of<TextColor>(self).is_named()); }
+
+PyObject* color_to_hex(PyObject* self, PyObject*) noexcept {
+    return guard([&] { return new_str(value_of<TextColor>(self).to_hex()); });
+}
+
+PyGetSetDef color_properties[] = {
+    {"r", color_channel<&Rgb::r>, nullptr, nullptr, nullptr},
+    {"g", color_channel<&Rgb::g>, nullptr, nullptr, nullptr},
+    {"b", color_channel<&Rgb::b>, nullptr, nullptr, nullptr},
+    {"rgb", color_rgb, nullptr, nullptr, nullptr},
+    {"name", color_name, nullptr, nullptr, nullptr},
+    {"code", color_code, nullptr, nullptr, nullptr},
+    {"is_named", color_is_named, nullptr, nullptr, nullptr},
+    {},
+};
+
+PyMethodDef color_methods[] = {
+    {"to_hex", QUORIN_CFUNC(color_to_hex), METH_NOARGS, "to_hex($self)\n--\n\n"},
+    {},
+};
+
+PyType_Slot color_slots[] = {
+    {Py_tp_new, reinterpret_cast<void*>(no_constructor)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_box<TextColor>)},
+    {Py_tp_repr, reinterpret_cast<void*>(repr_slot<TextColor, color_repr>)},
+    {Py_tp_getset, color_properties},
+    {Py_tp_methods, color_methods},
+    {},
+};
+
+}  // namespace
+
+PyType_Spec ColorClass::spec = {"Color", sizeof(Box<TextColor>), 0, Py_TPFLAGS_DEFAULT, color_slots};
+
+// ===========================================================================
+// Span
+
+namespace {
+
+PyObject* span_text(PyObject* self, void*) noexcept { return new_str(value_of<Span>(self).text); }
+
+PyObject* span_color(PyObject* self, void*) noexcept {
+    const Span& s = value_of<Span>(self);
+    if (!s.color) Py_RETURN_NONE;
+    return wrap<ColorClass>(*s.color);
+}
+
+PyObject* span_style(PyObject* self, void*) noexcept { return wrap<StyleClass>(value_of<Span>(self).style); }
+
+PyGetSetDef span_properties[] = {
+    {"text", span_text, nullptr, nullptr, nullptr},
+    {"color", span_color, nullptr, nullptr, nullptr},
+    {"style", span_style, nullptr, nullptr, nullptr},
+    {},
+};
+
+PyType_Slot span_slots[] = {
+    {Py_tp_new, reinterpret_cast<void*>(no_constructor)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_box<Span>)},
+    {Py_tp_repr, reinterpret_cast<void*>(repr_slot<Span, span_repr>)},
+    {Py_tp_getset, span_properties},
+    {},
+};
+
+}  // namespace
+
+PyType_Spec SpanClass::spec = {"Span", sizeof(Box<Span>), 0, Py_TPFLAGS_DEFAULT, span_slots};
+
+// ===========================================================================
+// Quorin
+
+namespace {
+
+constexpr Signature quorin_new_sig = signature("", "Quorin()\n--\n\n");
+constexpr Signature parse_sig = signature("Quorin", "parse(text)\n--\n\n");
+constexpr Signature parse_json_sig = signature("Quorin", "parse_json(json)\n--\n\n");
+constexpr Signature concat_sig = signature("Quorin", "concat($self, other)\n--\n\n");
+constexpr Signature span_sig = signature("Quorin", "span($self, text)\n--\n\n");
+
+const Quorin& quorin_of(PyObject* self) noexcept { return value_of<Quorin>(self); }
+
+PyObject* quorin_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
+    PyObject* bound[1];
+    if (!bind_tuple(quorin_new_sig, args, kwargs, bound)) return nullptr;
+    return wrap<QuorinClass>(Quorin());
+}
+
+PyObject* quorin_parse(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
+    return invoke<Text>(parse_sig, args, n, kw,
+                        [](std::string_view text) { return wrap<QuorinClass>(Quorin::parse(text)); });
+}
+
+PyObject* quorin_parse_json(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
+    return invoke<Text>(parse_json_sig, args, n, kw, [](std::string_view text) -> PyObject* {
+        auto result = json::try_parse_json_component(text);
+        if (auto* error = std::get_if<json::ParseError>(&result)) {
+            PyErr_SetString(PyExc_ValueError, error->display().c_str());
+            return nullptr;
+        }
+        return wrap<QuorinClass>(std::get<Quorin>(std::move(result)));
+    });
+}
+
+PyObject* quorin_plain_text(PyObject* self, PyObject*) noexcept {
+    return guard([&] { return new_str(quorin_of(self).plain_text()); });
+}
+
+PyObject* quorin_to_legacy(PyObject* self, PyObject*) noexcept {
+    return guard([&] { return new_str(quorin_of(self).to_legacy()); });
+}
+
+PyObject* quorin_to_json(PyObject* self, PyObject*) noexcept {
+    return guard([&] { return new_str(json::to_json(quorin_of(self))); });
+}
+
+PyObject* quorin_spans(PyObject* self, PyObject*) noexcept {
+    return guard([&]() -> PyObject* {
+        const auto& spans = quorin_of(self).spans();
+        Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(spans.size())));
+        if (!list) return nullptr;
+        for (std::size_t k = 0; k < spans.size(); ++k) {
+            PyObject* span = wrap<SpanClass>(spans[k]);
+            if (span == nullptr) return nullptr;
+            PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), span);
+        }
+        return list.release();
+    });
+}
+
+PyObject* quorin_is_empty(PyObject* self, PyObject*) noexcept { return new_bool(quorin_of(self).is_empty()); }
+
+PyObject* quorin_concat(PyObject* self, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
+    return invoke<Instance<QuorinClass>>(concat_sig, args, n, kw, [self](const Quorin* other) {
+        return wrap<QuorinClass>(Quorin::concat(quorin_of(self), *other));
+    });
+}
+
+PyObject* quorin_span(PyObject* self, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
+    return invoke<Text>(span_sig, args, n, kw, [self](std::string_view text) {
+        return wrap<SpanBuilderClass>(std::optional<SpanBuilder>(quorin_of(self).span(std::string(text))));
+    });
+}
+
+PyObject* quorin_str(PyObject* self) noexcept { return quorin_plain_text(self, nullptr); }
+
+PyObject* quorin_repr(PyObject* self) noexcept {
+    return guard([&] { return new_str("Quorin('" + quorin_of(self).plain_text() + "')"); });
+}
+
+Py_ssize_t quorin_len(PyObject* self) noexcept {
+    std::size_t n = 0;
+    for (const Span& span : quorin_of(self).spans()) n += utf8::count(span.text);
+    return static_cast<Py_ssize_t>(n);
+}
+
+constexpr int fastcall = METH_FASTCALL | METH_KEYWORDS;
+
+PyMethodDef quorin_methods[] = {
+    {"parse", QUORIN_CFUNC(quorin_parse), fastcall | METH_STATIC, parse_sig.doc},
+    {"parse_json", QUORIN_CFUNC(quorin_parse_json), fastcall | METH_STATIC, parse_json_sig.doc},
+    {"plain_text", QUORIN_CFUNC(quorin_plain_text), METH_NOARGS, "plain_text($self)\n--\n\n"},
+    {"to_legacy", QUORIN_CFUNC(quorin_to_legacy), METH_NOARGS, "to_legacy($self)\n--\n\n"},
+    {"to_json", QUORIN_CFUNC(quorin_to_json), METH_NOARGS, "to_json($self)\n--\n\n"},
+    {"spans", QUORIN_CFUNC(quorin_spans), METH_NOARGS, "spans($self)\n--\n\n"},
+    {"is_empty", QUORIN_CFUNC(quorin_is_empty), METH_NOARGS, "is_empty($self)\n--\n\n"},
+    {"concat", QUORIN_CFUNC(quorin_concat), fastcall, concat_sig.doc},
+    {"span", QUORIN_CFUNC(quorin_span), fastcall, span_sig.doc},
+    {},
+};
+
+PyType_Slot quorin_slots[] = {
+    {Py_tp_doc, const_cast<char*>(quorin_new_sig.doc)},
+    {Py_tp_new, reinterpret_cast<void*>(quorin_new)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_box<Quorin>)},
+    {Py_tp_str, reinterpret_cast<void*>(quorin_str)},
+    {Py_tp_repr, reinterpret_cast<void*>(quorin_repr)},
+    {Py_mp_length, reinterpret_cast<void*>(quorin_len)},
+    {Py_tp_methods, quorin_methods},
+    {},
+};
+
+}  // namespace
+
+PyType_Spec QuorinClass::spec = {"Quorin", sizeof(Box<Quorin>), 0, Py_TPFLAGS_DEFAULT, quorin_slots};
+
+// ===========================================================================
+// SpanBuilder
+//
+// An object holds a builder or nothing (spent). Every method takes the builder out
+// of the object it is called on and hands the result to the object it returns.
+
+namespace {
+
+using HeldBuilder = std::optional<SpanBuilder>;
+
+constexpr Signature builder_color_sig = signature("SpanBuilder", "color($self, color)\n--\n\n");
+constexpr Signature builder_then_sig = signature("SpanBuilder", "then($self, text)\n--\n\n");
+
+HeldBuilder take_builder(PyObject* self) noexcept {
+    HeldBuilder taken = std::move(value_of<HeldBuilder>(self));
+    value_of<HeldBuilder>(self).reset();
+    return taken;
+}
+
+// One builder step: spends `self` and returns a new object holding step(builder).
+template <typename Step>
+PyObject* builder_step(PyObject* self, Step&& step) {
+    HeldBuilder builder = take_builder(self);
+    HeldBuilder result;
+    if (builder) result.emplace(step(std::move(*builder)));
+    return wrap<SpanBuilderClass>(std::move(result));
+}
+
+template <SpanBuilder && (SpanBuilder::*Flag)() && noexcept>
+PyObject* builder_flag(PyObject* self, PyObject*) noexcept {
+    return guard([&] { return builder_step(self, [](SpanBuilder&& b) { return (std::move(b).*Flag)(); }); });
+}
+
+PyObject* builder_color(PyObject* self, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
+    return invoke<Text>(builder_color_sig, args, n, kw, [self](std::string_view color) {
+        return builder_step(self, [color](SpanBuilder&& b) -> SpanBuilder&& {
+            if (auto parsed = TextColor::parse(color)) return std::move(b).color(*parsed);
+            return std::move(b);
+        });
+    });
+}
+
+PyObject* builder_then(PyObject* self, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
+    return invoke<Text>(builder_then_sig, args, n, kw, [self](std::string_view text) {
+        return builder_step(self, [text](SpanBuilder&& b) -> SpanBuilder&& { return std::move(b).then(std::string(text)); });
+    });
+}
+
+PyObject* builder_build(PyObject* self, PyObject*) noexcept {
+    return guard([&] {
+        HeldBuilder builder = take_builder(self);
+        return wrap<QuorinClass>(builder ? std::move(*builder).build() : Quorin());
+    });
+}
+
+PyMethodDef builder_methods[] = {
+    {"color", QUORIN_CFUNC(builder_color), fastcall, builder_color_sig.doc},
+    {"bold", QUORIN_CFUNC(builder_flag<&SpanBuilder::bold>), METH_NOARGS, "bold($self)\n--\n\n"},
+    {"italic", QUORIN_CFUNC(builder_flag<&SpanBuilder::italic>), METH_NOARGS, "italic($self)\n--\n\n"},
+    {"underlined", QUORIN_CFUNC(builder_flag<&SpanBuilder::underlined>), METH_NOARGS, "underlined($self)\n--\n\n"},
+    {"strikethrough", QUORIN_CFUNC(builder_flag<&SpanBuilder::strikethrough>), METH_NOARGS,
+     "strikethrough($self)\n--\n\n"},
+    {"obfuscated", QUORIN_CFUNC(builder_flag<&SpanBuilder::obfuscated>), METH_NOARGS, "obfuscated($self)\n--\n\n"},
+    {"then", QUORIN_CFUNC(builder_then), fastcall, builder_then_sig.doc},
+    {"build", QUORIN_CFUNC(builder_build), METH_NOARGS, "build($self)\n--\n\n"},
+    {},
+};
+
+PyType_Slot builder_slots[] = {
+    {Py_tp_new, reinterpret_cast<void*>(no_constructor)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_box<HeldBuilder>)},
+    {Py_tp_methods, builder_methods},
+    {},
+};
+
+}  // namespace
+
+PyType_Spec SpanBuilderClass::spec = {"SpanBuilder", sizeof(Box<HeldBuilder>), 0, Py_TPFLAGS_DEFAULT,
+                                      builder_slots};
+
+// ===========================================================================
+// Module functions
+
+namespace {
+
+constexpr Signature strip_codes_sig = signature("", "strip_codes(text)\n--\n\n");
+constexpr Signature count_visible_chars_sig = signature("", "count_visible_chars(text)\n--\n\n");
+
+PyObject* strip_codes_fn(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
+    return invoke<Text>(strip_codes_sig, args, n, kw,
+                        [](std::string_view text) { return new_str(quorin::strip_codes(text)); });
+}
+
+PyObject* count_visible_chars_fn(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
+    return invoke<Text>(count_visible_chars_sig, args, n, kw,
+                        [](std::string_view text) { return new_uint(quorin::count_visible_chars(text)); });
+}
+
+PyObject* named_colors_fn(PyObject*, PyObject*) noexcept {
+    Ref list = Ref::steal(PyList_New(NamedColor::count));
+    if (!list) return nullptr;
+    for (int k = 0; k < NamedColor::count; ++k) {
+        NamedColor c(static_cast<NamedColor::Value>(k));
+        Rgb rgb = c.rgb();
+        char code = c.code();
+        std::string_view name = c.name();
+        PyObject* entry = Py_BuildValue("(s#s#(iii))", name.data(), static_cast<Py_ssize_t>(name.size()), &code,
+                                        static_cast<Py_ssize_t>(1), rgb.r, rgb.g, rgb.b);
+        if (entry == nullptr) return nullptr;
+        PyList_SET_ITEM(list.get(), k, entry);
+    }
+    return list.release();
+}
+
+PyMethodDef module_functions[] = {
+    {"strip_codes", QUORIN_CFUNC(strip_codes_fn), fastcall, strip_codes_sig.doc},
+    {"count_visible_chars", QUORIN_CFUNC(count_visible_chars_fn), fastcall, count_visible_chars_sig.doc},
+    {"named_colors", QUORIN_CFUNC(named_colors_fn), METH_NOARGS, "named_colors()\n--\n\n"},
+    {},
+};
+
+}  // namespace
+
+// ===========================================================================
+// Module frame
+
+namespace {
+
+PyModuleDef module_def = {
+    PyModuleDef_HEAD_INIT,
+    "quorin",
+    "",
+    0,  // no per-module state; 0 rather than -1 so that every interpreter runs the init
+    nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+std::atomic<std::int64_t> owning_interpreter{-1};
+PyObject* cached_module = nullptr;
+
+template <typename Class>
+bool add_class(PyObject* module) noexcept {
+    PyTypeObject* type = Class::type();
+    if (type == nullptr) return false;
+    Py_INCREF(type);
+    return add_to_module(module, Class::name, reinterpret_cast<PyObject*>(type));
+}
+
+bool setup(PyObject* module) noexcept {
+    if (!init_internal_error()) return false;
+    Py_INCREF(internal_error_type());
+    if (PyModule_AddObject(module, "InternalError", internal_error_type()) < 0) {
+        Py_DECREF(internal_error_type());
+        return false;
+    }
+    return add_class<QuorinClass>(module) && add_class<SpanBuilderClass>(module) && add_class<SpanClass>(module) &&
+           add_class<ColorClass>(module) && add_class<StyleClass>(module) &&
+           add_functions(module, module_functions) && rendering::register_into(module);
+}
+
+PyObject* init_module() noexcept {
+    std::int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
+    if (id < 0) {
+        if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "cannot read the interpreter identifier");
+        return nullptr;
+    }
+    std::int64_t expected = -1;
+    if (!owning_interpreter.compare_exchange_strong(expected, id) && expected != id) {
+        PyErr_SetString(PyExc_ImportError,
+                        "quorin does not support sub-interpreters: it is already loaded in another interpreter");
+        return nullptr;
+    }
+    if (cached_module != nullptr) {
+        Py_INCREF(cached_module);
+        return cached_module;
+    }
+    Ref module = Ref::steal(PyModule_Create2(&module_def, 1013));
+    if (!module || !setup(module.get())) return nullptr;
+    cached_module = Py_NewRef(module.get());
+    return module.release();
+}
+
+}  // namespace
+
+}  // namespace quorin::py
+
+extern "C" __attribute__((visibility("default"))) PyObject* PyInit_quorin() {
+    return quorin::py::guard([] { return quorin::py::init_module(); });
+}
