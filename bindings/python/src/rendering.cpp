@@ -1,11 +1,390 @@
-// The font and rendering classes: FontFamily, FontSystem, LayoutOptions,
+// The font and rendering classes: FontFamily, FontSystem, LayoutOptions and
 // RenderResult, and the functions render and render_family.
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "binding.hpp"
 #include "classes.hpp"
+#include "layout.hpp"
+#include "render.hpp"
+#include "system.hpp"
 
-namespace quorin::py::rendering {
+namespace quorin::py {
 
-bool register_into(PyObject*) noexcept { return true; }
+/// The settings held by a Python LayoutOptions. The alignment string is kept as given
+/// and read only when rendering.
+struct RenderOptions {
+    float size = 0.0f;
+    std::optional<float> max_width;
+    bool shadow = false;
+    std::string align = "left";
+    float line_spacing = -1.0f;  // baselines size - 1 pixels apart
 
-}  // namespace quorin::py::rendering
+    LayoutOptions to_core() const noexcept;
+};
+
+/// A finished RGBA canvas, owned alone by its RenderResult.
+struct Canvas {
+    struct Free {
+        void operator()(std::uint8_t* p) const noexcept { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t[], Free> pixels;
+    std::size_t size = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+
+    static std::optional<Canvas> make(std::uint32_t width, std::uint32_t height) noexcept;
+    std::span<std::uint8_t> bytes() noexcept { return {pixels.get(), size}; }
+};
+
+struct FontFamilyClass {
+    using Value = FontFamily;
+    static constexpr const char* name = "FontFamily";
+    static PyType_Spec spec;
+    static PyTypeObject* type() noexcept;  // made with its three members
+};
+QUORIN_CLASS(FontSystemClass, "FontSystem", FontSystem);
+QUORIN_CLASS(LayoutOptionsClass, "LayoutOptions", RenderOptions);
+QUORIN_CLASS(RenderResultClass, "RenderResult", Canvas);
+
+// ===========================================================================
+// FontFamily
+
+namespace {
+
+const char* family_repr_text(FontFamily f) noexcept {
+    switch (f) {
+        case FontFamily::Minecraft: return "FontFamily.Minecraft";
+        case FontFamily::Enchanting: return "FontFamily.Enchanting";
+        case FontFamily::Illager: return "FontFamily.Illager";
+    }
+    return "FontFamily.?";
+}
+
+PyObject* family_repr(PyObject* self) noexcept { return PyUnicode_FromString(family_repr_text(value_of<FontFamily>(self))); }
+
+PyObject* family_int(PyObject* self) noexcept { return new_int(static_cast<int>(value_of<FontFamily>(self))); }
+
+// Equal to the same member, or to anything that converts to the member's integer
+// value; anything else is left to Python (identity). No ordering.
+PyObject* family_compare(PyObject* self, PyObject* other, int op) noexcept {
+    if (op != Py_EQ && op != Py_NE) Py_RETURN_NOTIMPLEMENTED;
+    long long mine = static_cast<int>(value_of<FontFamily>(self));
+    bool equal;
+    if (Py_TYPE(other) == Py_TYPE(self)) {
+        equal = static_cast<int>(value_of<FontFamily>(other)) == mine;
+    } else if (PyIndex_Check(other)) {
+        Ref index = Ref::steal(PyNumber_Index(other));
+        if (!index) return nullptr;
+        Ref me = Ref::steal(PyLong_FromLongLong(mine));
+        if (!me) return nullptr;
+        int cmp = PyObject_RichCompareBool(index.get(), me.get(), Py_EQ);
+        if (cmp < 0) return nullptr;
+        equal = cmp == 1;
+    } else {
+        Py_RETURN_NOTIMPLEMENTED;
+    }
+    return new_bool(op == Py_EQ ? equal : !equal);
+}
+
+PyType_Slot family_slots[] = {
+    {Py_tp_new, reinterpret_cast<void*>(no_constructor)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_box<FontFamily>)},
+    {Py_tp_repr, reinterpret_cast<void*>(family_repr)},
+    {Py_tp_str, reinterpret_cast<void*>(family_repr)},
+    {Py_tp_richcompare, reinterpret_cast<void*>(family_compare)},
+    {Py_nb_int, reinterpret_cast<void*>(family_int)},
+    {},
+};
+
+// The three members, made once with the class and kept in its dictionary.
+bool add_family_members(PyTypeObject* type) noexcept {
+    const std::pair<const char*, FontFamily> members[] = {
+        {"Minecraft", FontFamily::Minecraft},
+        {"Enchanting", FontFamily::Enchanting},
+        {"Illager", FontFamily::Illager},
+    };
+    for (const auto& [name, family] : members) {
+        Ref member = Ref::steal(make_instance(type, FontFamily(family)));
+        if (!member || PyDict_SetItemString(type->tp_dict, name, member.get()) < 0) return false;
+    }
+    PyType_Modified(type);
+    return true;
+}
+
+}  // namespace
+
+PyType_Spec FontFamilyClass::spec = {"FontFamily", sizeof(Box<FontFamily>), 0, Py_TPFLAGS_DEFAULT, family_slots};
+
+PyTypeObject* FontFamilyClass::type() noexcept {
+    static PyTypeObject* type = nullptr;
+    if (type == nullptr) {
+        PyTypeObject* made = make_type(spec);
+        if (made == nullptr) return nullptr;
+        if (!add_family_members(made)) {
+            Py_DECREF(made);
+            return nullptr;
+        }
+        type = made;
+    }
+    return type;
+}
+
+// ===========================================================================
+// FontSystem
+
+namespace {
+
+constexpr Signature measure_sig = signature("FontSystem", "measure($self, text, size)\n--\n\n");
+constexpr Signature measure_family_sig = signature("FontSystem", "measure_family($self, text, size, family)\n--\n\n");
+
+const FontSystem& fonts_of(PyObject* self) noexcept { return value_of<FontSystem>(self); }
+
+PyObject* fonts_modern(PyObject*, PyObject*) noexcept {
+    return guard([] { return wrap<FontSystemClass>(FontSystem::modern()); });
+}
+
+PyObject* fonts_legacy(PyObject*, PyObject*) noexcept {
+    return guard([] { return wrap<FontSystemClass>(FontSystem::legacy()); });
+}
+
+PyObject* fonts_measure(PyObject* self, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
+    return invoke<Text, F32>(measure_sig, args, n, kw, [self](std::string_view text, float size) {
+        return new_float(fonts_of(self).measure_text(text, size));
+    });
+}
+
+PyObject* fonts_measure_family(PyObject* self, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
+    return invoke<Text, F32, Instance<FontFamilyClass>>(
+        measure_family_sig, args, n, kw, [self](std::string_view text, float size, const FontFamily* family) {
+            return new_float(fonts_of(self).measure_text_family(text, *family, size));
+        });
+}
+
+PyObject* fonts_ascent_ratio(PyObject* self, PyObject*) noexcept {
+    return guard([&] { return new_float(fonts_of(self).ascent_ratio(FontStyle::Regular)); });
+}
+
+constexpr int fastcall = METH_FASTCALL | METH_KEYWORDS;
+
+PyMethodDef fonts_methods[] = {
+    {"modern", QUORIN_CFUNC(fonts_modern), METH_NOARGS | METH_STATIC, "modern()\n--\n\n"},
+    {"legacy", QUORIN_CFUNC(fonts_legacy), METH_NOARGS | METH_STATIC, "legacy()\n--\n\n"},
+    {"measure", QUORIN_CFUNC(fonts_measure), fastcall, measure_sig.doc},
+    {"measure_family", QUORIN_CFUNC(fonts_measure_family), fastcall, measure_family_sig.doc},
+    {"ascent_ratio", QUORIN_CFUNC(fonts_ascent_ratio), METH_NOARGS, "ascent_ratio($self)\n--\n\n"},
+    {},
+};
+
+PyType_Slot fonts_slots[] = {
+    {Py_tp_new, reinterpret_cast<void*>(no_constructor)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_box<FontSystem>)},
+    {Py_tp_methods, fonts_methods},
+    {},
+};
+
+}  // namespace
+
+PyType_Spec FontSystemClass::spec = {"FontSystem", sizeof(Box<FontSystem>), 0, Py_TPFLAGS_DEFAULT, fonts_slots};
+
+// ===========================================================================
+// LayoutOptions
+
+namespace {
+
+constexpr Signature options_new_sig = signature("", "LayoutOptions(size)\n--\n\n");
+constexpr Signature with_max_width_sig = signature("LayoutOptions", "with_max_width($self, width)\n--\n\n");
+constexpr Signature with_shadow_sig = signature("LayoutOptions", "with_shadow($self, shadow)\n--\n\n");
+constexpr Signature with_align_sig = signature("LayoutOptions", "with_align($self, align)\n--\n\n");
+constexpr Signature with_line_spacing_sig = signature("LayoutOptions", "with_line_spacing($self, spacing)\n--\n\n");
+
+const RenderOptions& options_of(PyObject* self) noexcept { return value_of<RenderOptions>(self); }
+
+PyObject* options_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
+    PyObject* bound[1];
+    if (!bind_tuple(options_new_sig, args, kwargs, bound)) return nullptr;
+    std::optional<float> size = F32::convert(bound[0]);
+    if (!size) {
+        prefix_type_error(options_new_sig.params[0]);
+        return nullptr;
+    }
+    return guard([&] { RenderOptions options;
+        options.size = *size;
+        return wrap<LayoutOptionsClass>(std::move(options)); });
+}
+
+// Each with_ method returns a changed copy; the receiver stays as it was.
+template <typename Conv, typename Change>
+PyObject* options_with(const Signature& sig, PyObject* self, PyObject* const* args, Py_ssize_t n, PyObject* kw,
+                       Change change) noexcept {
+    return invoke<Conv>(sig, args, n, kw, [&](typename Conv::type value) {
+        RenderOptions copy = options_of(self);
+        change(copy, value);
+        return wrap<LayoutOptionsClass>(std::move(copy));
+    });
+}
+
+PyObject* with_max_width(PyObject* self, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
+    return options_with<F32>(with_max_width_sig, self, args, n, kw,
+                             [](RenderOptions& o, float width) { o.max_width = width; });
+}
+
+PyObject* with_shadow(PyObject* self, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
+    return options_with<Bool>(with_shadow_sig, self, args, n, kw, [](RenderOptions& o, bool shadow) { o.shadow = shadow; });
+}
+
+PyObject* with_align(PyObject* self, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
+    return options_with<Text>(with_align_sig, self, args, n, kw,
+                              [](RenderOptions& o, std::string_view align) { o.align = std::string(align); });
+}
+
+PyObject* with_line_spacing(PyObject* self, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
+    return options_with<F32>(with_line_spacing_sig, self, args, n, kw,
+                             [](RenderOptions& o, float spacing) { o.line_spacing = spacing; });
+}
+
+PyMethodDef options_methods[] = {
+    {"with_max_width", QUORIN_CFUNC(with_max_width), fastcall, with_max_width_sig.doc},
+    {"with_shadow", QUORIN_CFUNC(with_shadow), fastcall, with_shadow_sig.doc},
+    {"with_align", QUORIN_CFUNC(with_align), fastcall, with_align_sig.doc},
+    {"with_line_spacing", QUORIN_CFUNC(with_line_spacing), fastcall, with_line_spacing_sig.doc},
+    {},
+};
+
+PyType_Slot options_slots[] = {
+    {Py_tp_doc, const_cast<char*>(options_new_sig.doc)},
+    {Py_tp_new, reinterpret_cast<void*>(options_new)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_box<RenderOptions>)},
+    {Py_tp_methods, options_methods},
+    {},
+};
+
+}  // namespace
+
+PyType_Spec LayoutOptionsClass::spec = {"LayoutOptions", sizeof(Box<RenderOptions>), 0, Py_TPFLAGS_DEFAULT,
+                                        options_slots};
+
+LayoutOptions RenderOptions::to_core() const noexcept {
+    TextAlign a = align == "right" ? TextAlign::Right : align == "center" ? TextAlign::Center : TextAlign::Left;
+    return LayoutOptions{max_width, size, line_spacing, shadow, a};
+}
+
+// ===========================================================================
+// RenderResult
+
+namespace {
+
+PyObject* result_width(PyObject* self, void*) noexcept { return new_uint(value_of<Canvas>(self).width); }
+PyObject* result_height(PyObject* self, void*) noexcept { return new_uint(value_of<Canvas>(self).height); }
+
+PyObject* result_bytes(PyObject* self, PyObject*) noexcept {
+    const Canvas& c = value_of<Canvas>(self);
+    return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(c.pixels.get()), static_cast<Py_ssize_t>(c.size));
+}
+
+PyGetSetDef result_properties[] = {
+    {"width", result_width, nullptr, nullptr, nullptr},
+    {"height", result_height, nullptr, nullptr, nullptr},
+    {},
+};
+
+PyMethodDef result_methods[] = {
+    {"data", QUORIN_CFUNC(result_bytes), METH_NOARGS, "data($self)\n--\n\n"},
+    {"to_bytes", QUORIN_CFUNC(result_bytes), METH_NOARGS, "to_bytes($self)\n--\n\n"},
+    {},
+};
+
+PyType_Slot result_slots[] = {
+    {Py_tp_new, reinterpret_cast<void*>(no_constructor)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_box<Canvas>)},
+    {Py_tp_getset, result_properties},
+    {Py_tp_methods, result_methods},
+    {},
+};
+
+}  // namespace
+
+PyType_Spec RenderResultClass::spec = {"RenderResult", sizeof(Box<Canvas>), 0, Py_TPFLAGS_DEFAULT, result_slots};
+
+// A zeroed canvas; MemoryError when the byte count does not fit in memory or in
+// the address range (width and height below 2^32 can multiply past 64 bits).
+std::optional<Canvas> Canvas::make(std::uint32_t width, std::uint32_t height) noexcept {
+    std::optional<std::uint64_t> size = canvas_byte_count(width, height);
+    if (!size || *size > static_cast<std::size_t>(PY_SSIZE_T_MAX)) {
+        PyErr_NoMemory();
+        return std::nullopt;
+    }
+    // calloc hands out zeroed pages lazily, so a large canvas costs only what is drawn.
+    void* pixels = std::calloc(*size == 0 ? 1 : *size, 1);
+    if (pixels == nullptr) {
+        PyErr_NoMemory();
+        return std::nullopt;
+    }
+    Canvas c;
+    c.pixels.reset(static_cast<std::uint8_t*>(pixels));
+    c.size = static_cast<std::size_t>(*size);
+    c.width = width;
+    c.height = height;
+    return c;
+}
+
+// ===========================================================================
+// render and render_family
+
+namespace {
+
+constexpr Signature render_sig = signature("", "render(font_system, text, width, height, options)\n--\n\n");
+constexpr Signature render_family_sig =
+    signature("", "render_family(font_system, text, width, height, size, family)\n--\n\n");
+
+PyObject* render_fn(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
+    return invoke<Instance<FontSystemClass>, Instance<QuorinClass>, U32, U32, Instance<LayoutOptionsClass>>(
+        render_sig, args, n, kw,
+        [](const FontSystem* fonts, const Quorin* text, std::uint32_t width, std::uint32_t height,
+           const RenderOptions* options) -> PyObject* {
+            std::optional<Canvas> canvas = Canvas::make(width, height);
+            if (!canvas) return nullptr;
+            SoftwareRenderer renderer(*fonts, canvas->bytes(), width, height);
+            TextRenderContext(*fonts).render(renderer, *text, options->to_core(), 0.0f, 0.0f);
+            return wrap<RenderResultClass>(std::move(*canvas));
+        });
+}
+
+PyObject* render_family_fn(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
+    return invoke<Instance<FontSystemClass>, Text, U32, U32, F32, Instance<FontFamilyClass>>(
+        render_family_sig, args, n, kw,
+        [](const FontSystem* fonts, std::string_view text, std::uint32_t width, std::uint32_t height, float size,
+           const FontFamily* family) -> PyObject* {
+            std::optional<Canvas> canvas = Canvas::make(width, height);
+            if (!canvas) return nullptr;
+            draw_family_text(*fonts, text, *family, size, canvas->bytes(), width, height);
+            return wrap<RenderResultClass>(std::move(*canvas));
+        });
+}
+
+PyMethodDef rendering_functions[] = {
+    {"render", QUORIN_CFUNC(render_fn), fastcall, render_sig.doc},
+    {"render_family", QUORIN_CFUNC(render_family_fn), fastcall, render_family_sig.doc},
+    {},
+};
+
+template <typename Class>
+bool add_class(PyObject* module) noexcept {
+    PyTypeObject* type = Class::type();
+    if (type == nullptr) return false;
+    Py_INCREF(type);
+    return add_to_module(module, Class::name, reinterpret_cast<PyObject*>(type));
+}
+
+}  // namespace
+
+bool rendering::register_into(PyObject* module) noexcept {
+    return add_class<FontFamilyClass>(module) && add_class<FontSystemClass>(module) &&
+           add_class<LayoutOptionsClass>(module) && add_class<RenderResultClass>(module) &&
+           add_functions(module, rendering_functions);
+}
+
+}  // namespace quorin::py
