@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Generate quorin's ten embedded TrueType fonts.
+
+    python fonts/generate.py OUTPUT_DIR [--jobs N]
+
+Every distinct glyph shape is traced and compiled once, in four styles (regular, bold, italic,
+bold italic), by a pool of worker processes; the faces are then assembled in parallel from those
+shared records. See fonts/README.md for the sources and the rules for shapes and advances.
+"""
+
+from __future__ import annotations
+
+import argparse
+import multiprocessing
+import os
+import sys
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+
+from pixelfont import outline  # noqa: E402
+from pixelfont.sources import GAME_PIXEL  # noqa: E402
+from pixelfont.repertoire import STYLES, Face, plan_faces  # noqa: E402
+from pixelfont.ttf import build_face  # noqa: E402
+
+# Filled in the parent before the worker pools fork, so the workers read them without pickling.
+_SHAPES: list = []
+_COMPILED: list = []
+_FACES: list[Face] = []
+
+
+def _compile_chunk(bounds: tuple[int, int]):
+    """Compiled records of shapes [start, end): (regular, bold, italic, bold italic) each."""
+    out = []
+    for bitmap in _SHAPES[bounds[0] : bounds[1]]:
+        regular = outline.trace(bitmap)
+        # Bold moves the copy one game pixel: one pixel of ours, two of Unifont's.
+        bold = outline.trace(bitmap.emboldened(GAME_PIXEL // bitmap.scale))
+        s = bitmap.scale
+        out.append(
+            (
+                outline.encode(outline.to_units(regular, s, False)),
+                outline.encode(outline.to_units(bold, s, False)),
+                outline.encode(outline.to_units(regular, s, True)),
+                outline.encode(outline.to_units(bold, s, True)),
+            )
+        )
+    return out
+
+
+def _write_face(index_and_dir: tuple[int, str]) -> tuple[str, int, int, int]:
+    index, directory = index_and_dir
+    face = _FACES[index]
+    style = STYLES.index(face.style) if face.style in STYLES else 0
+    glyphs = [(name, _COMPILED[shape][style], advance) for name, shape, advance in face.glyphs]
+    font = build_face(face.info, glyphs, face.cmap)
+    path = Path(directory) / face.filename
+    font.save(str(path))
+    return face.filename, path.stat().st_size, len(face.glyphs), len(face.cmap)
+
+
+def main(argv=None) -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("output", type=Path, help="directory to write the ten .ttf files into")
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
+    parser.add_argument("--quiet", action="store_true")
+    args = parser.parse_args(argv)
+    args.output.mkdir(parents=True, exist_ok=True)
+
+    started = time.monotonic()
+    faces, shapes = plan_faces(HERE)
+    _FACES[:] = faces
+    _SHAPES[:] = shapes
+    context = multiprocessing.get_context("fork")
+    jobs = max(1, args.jobs)
+
+    step = max(256, len(shapes) // (jobs * 8) + 1)
+    chunks = [(i, min(i + step, len(shapes))) for i in range(0, len(shapes), step)]
+    with context.Pool(jobs) as pool:
+        compiled = []
+        for part in pool.imap(_compile_chunk, chunks):
+            compiled.extend(part)
+    _COMPILED[:] = compiled
+    traced = time.monotonic()
+
+    # Largest faces first so that the pool finishes evenly.
+    order = sorted(range(len(faces)), key=lambda i: -len(faces[i].glyphs))
+    with context.Pool(jobs) as pool:
+        results = pool.map(_write_face, [(i, str(args.output)) for i in order], chunksize=1)
+    done = time.monotonic()
+    if not args.quiet:
+        total = 0
+        for name, size, glyph_count, mapped in sorted(results):
+            total += size
+            print(f"{name:24} {size:>11,} bytes {glyph_count:>7,} glyphs {mapped:>7,} characters")
+        print(
+            f"{len(shapes):,} shapes compiled in {traced - started:.1f} s, "
+            f"faces written in {done - traced:.1f} s; {total:,} bytes in all"
+        )
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

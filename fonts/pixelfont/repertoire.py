@@ -1,0 +1,158 @@
+"""Which characters each of the ten faces maps, with which shape and which advance.
+
+Advances are in font units. The rules (fonts/README.md has the reasoning):
+
+- our designs advance as their files say; the game-font designs match the game's own widths;
+- a Unifont glyph advances as the variant's table of game widths says where it lists the
+  character, else by its inked width plus one game pixel; a glyph without ink advances by half
+  its Unifont cell (400 units for a narrow cell, 800 for a wide one);
+- bold adds one game pixel to every advance except a zero one; italic keeps the regular advance.
+"""
+
+from __future__ import annotations
+
+import json
+from dataclasses import dataclass, field
+from pathlib import Path
+
+from .compose import compose_latin
+from .sources import EMPTY, GAME_PIXEL, UNIFONT_PIXEL, Bitmap, read_designs, read_hex_cells
+from .ttf import FaceInfo
+
+STYLES = ("Regular", "Bold", "Italic", "Bold Italic")
+LATIN = range(0xA0, 0x180)  # Latin-1 Supplement and Latin Extended-A
+
+
+@dataclass
+class Face:
+    filename: str
+    info: FaceInfo
+    style: str
+    glyphs: list[tuple[str, int, int]] = field(default_factory=list)  # name, shape, advance
+    cmap: dict[int, str] = field(default_factory=dict)
+
+
+def _glyph_name(cp: int) -> str:
+    return f"uni{cp:04X}" if cp <= 0xFFFF else f"u{cp:05X}"
+
+
+def _load_table(root: Path, name: str) -> dict[int, int]:
+    path = root / "data" / name
+    table = json.loads(path.read_text(encoding="utf-8"))
+    return {ord(ch): int(round(width * GAME_PIXEL)) for ch, width in table.items()}
+
+
+def _unifont_advance(bitmap: Bitmap, cell: int) -> int:
+    if bitmap.empty:
+        return cell * UNIFONT_PIXEL
+    return bitmap.ink_width * UNIFONT_PIXEL + GAME_PIXEL
+
+
+def _designs(root: Path, name: str):
+    out = {}
+    for design in read_designs(root / "glyphs" / name):
+        out[design.key] = design
+    return out
+
+
+class _Shapes:
+    """Interns bitmaps so that equal shapes share one index (and one compiled record per style)."""
+
+    def __init__(self):
+        self.index: dict[Bitmap, int] = {}
+        self.list: list[Bitmap] = []
+
+    def __call__(self, bitmap: Bitmap) -> int:
+        found = self.index.get(bitmap)
+        if found is None:
+            found = self.index[bitmap] = len(self.list)
+            self.list.append(bitmap)
+        return found
+
+
+def _faces_of(family, stem, notdef, chars, shapes, styles=STYLES):
+    """Faces of one family from its regular repertoire {cp: (bitmap, advance)}."""
+    faces = []
+    for style in styles:
+        bold = "Bold" in style
+        suffix = style.lower().replace(" ", "-")
+        face = Face(
+            f"{stem}-{suffix}.ttf" if len(styles) > 1 else f"{stem}.ttf",
+            FaceInfo(family, style, bold, "Italic" in style),
+            style,
+        )
+
+        def advance_of(advance):
+            return advance + GAME_PIXEL if bold and advance else advance
+
+        face.glyphs.append((".notdef", shapes(notdef[0]), advance_of(notdef[1])))
+        names: dict[tuple[int, int], str] = {}
+        for cp in sorted(chars):
+            bitmap, advance = chars[cp]
+            key = (shapes(bitmap), advance_of(advance))
+            name = names.get(key)
+            if name is None:
+                name = names[key] = _glyph_name(cp)
+                face.glyphs.append((name, key[0], key[1]))
+            face.cmap[cp] = name
+        faces.append(face)
+    return faces
+
+
+def plan_faces(root: Path) -> tuple[list[Face], list[Bitmap]]:
+    """The ten faces and the distinct shapes they use."""
+    modern_table = _load_table(root, "game-advances-modern.json")
+    legacy_table = _load_table(root, "game-advances-legacy-unicode.json")
+    unifont = read_hex_cells(root / "unifont" / "unifont.hex")
+    unifont.update(read_hex_cells(root / "unifont" / "upper.hex"))
+    ascii_designs = _designs(root, "ascii.txt")
+    legacy_designs = _designs(root, "legacy.txt")
+    notdef = ascii_designs.pop(".notdef")
+    notdef_glyph = (notdef.bitmap, notdef.advance * GAME_PIXEL)
+
+    def design_chars(designs):
+        return {
+            d.codepoint: (d.bitmap, d.advance * GAME_PIXEL)
+            for d in designs.values()
+            if d.codepoint is not None
+        }
+
+    ascii_chars = design_chars(ascii_designs)
+
+    modern = {}
+    for cp, (bitmap, cell) in unifont.items():
+        if cp > 0xFFFF and cp not in modern_table:
+            continue
+        modern[cp] = (bitmap, modern_table.get(cp, _unifont_advance(bitmap, cell)))
+    for cp, (bitmap, advance) in compose_latin(root, ascii_designs, modern_table).items():
+        modern[cp] = (bitmap, advance)
+    modern.update(ascii_chars)
+    missing = sorted(cp for cp in modern_table if cp not in modern)
+    if missing:
+        raise ValueError(f"modern characters without a glyph: {missing[:10]}")
+
+    legacy = {}
+    for cp, (bitmap, cell) in unifont.items():
+        if cp > 0xFFFF:
+            continue
+        if cp in legacy_table:
+            legacy[cp] = (bitmap, legacy_table[cp])
+        elif cp in LATIN:
+            legacy[cp] = (bitmap, _unifont_advance(bitmap, cell))
+    legacy.update(ascii_chars)
+    legacy.update(design_chars(legacy_designs))
+
+    shapes = _Shapes()
+    faces = _faces_of("Quorin Modern", "modern", notdef_glyph, modern, shapes)
+    faces += _faces_of("Quorin Legacy", "legacy", notdef_glyph, legacy, shapes)
+    for family, stem in (("Quorin Enchanting", "enchanting"), ("Quorin Illager", "illager")):
+        designs = _designs(root, f"{stem}.txt")
+        chars = design_chars(designs)
+        for cp in range(ord("a"), ord("z") + 1):
+            chars.setdefault(cp, chars[cp - 32])  # lowercase shares the capitals
+        chars.setdefault(0x20, (EMPTY, 4 * GAME_PIXEL))
+        chars.setdefault(0x200C, (EMPTY, 0))
+        own = designs.get(".notdef")
+        glyph0 = (own.bitmap, own.advance * GAME_PIXEL) if own else notdef_glyph
+        faces += _faces_of(family, stem, glyph0, chars, shapes, styles=("Regular",))
+    return faces, shapes.list
