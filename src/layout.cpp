@@ -1,1 +1,137 @@
-// placeholder: implemented with its header
+#include "layout.hpp"
+
+#include <utility>
+
+namespace quorin {
+
+namespace {
+
+constexpr float shadow_factor = 0.083333336f;  // single precision nearest to 1/12
+
+inline bool is_dropped_control(char32_t c) noexcept {
+    return (c < 0x20 && c != U'\n') || (c >= 0x7F && c <= 0x9F);
+}
+
+// Glyphs on line `first` .. `last - 1` of the glyph list.
+struct Line {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+};
+
+}  // namespace
+
+LayoutResult LayoutEngine::layout_at(const Quorin& text, const LayoutOptions& options, float x,
+                                     float y) const {
+    const float size = options.size;
+
+    // 1. Tokenizing: every character measured once, words as index ranges of `glyphs`.
+    std::vector<Glyph> glyphs;
+    std::vector<Token> tokens;
+    std::uint32_t word_start = 0;  // first glyph of the pending word
+    auto close_word = [&] {
+        auto end = static_cast<std::uint32_t>(glyphs.size());
+        if (end > word_start) tokens.push_back({Token::Kind::Word, word_start, end - word_start});
+    };
+    for (const Span& span : text.spans()) {
+        const TextColor color = span.color.value_or(TextColor(NamedColor::White));
+        const FontStyle style = font_style(span.style);
+        const auto face = static_cast<std::uint8_t>(style);
+        const std::string_view s = span.text;
+        for (std::size_t i = 0; i < s.size();) {
+            char32_t ch = utf8::next(s, i);
+            if (ch == U'\n') {
+                close_word();
+                tokens.push_back({Token::Kind::Newline, 0, 0});
+                word_start = static_cast<std::uint32_t>(glyphs.size());
+            } else if (ch == U' ') {
+                close_word();
+                tokens.push_back({Token::Kind::Space, static_cast<std::uint32_t>(glyphs.size()), 1});
+                glyphs.push_back({ch, color, fonts_->measure_char(ch, style, size), face});
+                word_start = static_cast<std::uint32_t>(glyphs.size());
+            } else if (!is_dropped_control(ch)) {
+                glyphs.push_back({ch, color, fonts_->measure_char(ch, style, size), face});
+            }
+        }
+    }
+    close_word();
+
+    // 2. Line breaking. Every line is a contiguous run of glyphs: a dropped space only ever
+    // falls between two lines.
+    std::vector<Line> lines(1);
+    float current = 0.0f;
+    float widest = 0.0f;
+    auto new_line = [&](std::uint32_t next) {
+        lines.push_back({next, next});
+        if (current > widest) widest = current;
+        current = 0.0f;
+    };
+    auto would_overflow = [&](float a) {
+        return options.max_width.has_value() && current > 0.0f && current + a > *options.max_width;
+    };
+    auto append = [&](std::uint32_t g) {
+        Line& line = lines.back();
+        if (line.first == line.last) line.first = g;
+        line.last = g + 1;
+        current += glyphs[g].advance;
+    };
+    for (const Token& token : tokens) {
+        switch (token.kind) {
+        case Token::Kind::Newline:
+            new_line(lines.back().last);
+            break;
+        case Token::Kind::Space:
+            if (would_overflow(glyphs[token.first].advance)) new_line(token.first + 1);
+            else append(token.first);
+            break;
+        case Token::Kind::Word: {
+            float width = 0.0f;
+            for (std::uint32_t g = token.first; g < token.first + token.count; ++g) {
+                width += glyphs[g].advance;
+            }
+            if (would_overflow(width)) new_line(token.first);
+            for (std::uint32_t g = token.first; g < token.first + token.count; ++g) {
+                if (would_overflow(glyphs[g].advance)) new_line(g);
+                append(g);
+            }
+            break;
+        }
+        }
+    }
+    if (current > widest) widest = current;
+
+    // 3. Positioning.
+    LayoutResult result;
+    result.width = widest;
+    const float ratio = fonts_->ascent_ratio(FontStyle::Regular);
+    const float shadow_offset = size * shadow_factor;
+    float baseline = y + ratio * size;
+    const float right_edge = x + widest;
+    const float line_advance = size + options.line_spacing;
+    result.glyphs.reserve((options.shadow ? 2 : 1) * glyphs.size());
+    for (const Line& line : lines) {
+        float line_width = 0.0f;
+        for (std::uint32_t g = line.first; g < line.last; ++g) line_width += glyphs[g].advance;
+        float pen;
+        switch (options.align) {
+        case TextAlign::Left: pen = x; break;
+        case TextAlign::Center: pen = (widest - line_width) * 0.5f + x; break;
+        default: pen = right_edge - line_width; break;
+        }
+        for (std::uint32_t g = line.first; g < line.last; ++g) {
+            const Glyph& glyph = glyphs[g];
+            if (options.shadow) {
+                result.glyphs.push_back({glyph.ch, glyph.color, shadow_offset + pen,
+                                         shadow_offset + baseline, size, true, glyph.style});
+            }
+            result.glyphs.push_back({glyph.ch, glyph.color, pen, baseline, size, false, glyph.style});
+            pen = pen + glyph.advance;
+        }
+        baseline = baseline + line_advance;
+    }
+    const auto n = static_cast<float>(lines.size());
+    const auto n_minus_1 = static_cast<float>(lines.size() - 1);
+    result.height = options.line_spacing * n_minus_1 + size * n;
+    return result;
+}
+
+}  // namespace quorin

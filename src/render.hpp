@@ -1,0 +1,85 @@
+// Rendering: positioned glyphs composited into an RGBA canvas.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "layout.hpp"
+#include "system.hpp"
+
+namespace quorin {
+
+/// Red, green, blue, alpha.
+using Rgba = std::array<std::uint8_t, 4>;
+
+/// Truncates toward zero, saturating to the signed 32-bit range; NaN gives 0.
+std::int32_t to_int(float v) noexcept;
+
+/// Bytes of a width × height RGBA canvas, or nothing when the count overflows 64 bits.
+std::optional<std::uint64_t> canvas_byte_count(std::uint32_t width,
+                                               std::uint32_t height) noexcept;
+
+/// Source-over blend of `rgba` at `coverage` into the straight-alpha pixel at `pixel`
+/// (4 bytes), in 8-bit integer arithmetic.
+void blend_pixel(std::uint8_t* pixel, Rgba rgba, std::uint8_t coverage) noexcept;
+
+/// Where glyphs go. `style` is a FontStyle value; `x` the pen, `y` the baseline, in pixels.
+/// Returns false on failure, which stops the render context.
+class TextRenderer {
+public:
+    virtual ~TextRenderer() = default;
+    virtual bool render_glyph(char32_t ch, Rgba rgba, std::uint8_t style, float x, float y,
+                              float size) = 0;
+};
+
+/// Draws into a borrowed RGBA canvas (rows top to bottom, 4 bytes a pixel). Width, height
+/// and the buffer's length are independent: every pixel is tested against all three.
+class SoftwareRenderer final : public TextRenderer {
+public:
+    SoftwareRenderer(const FontSystem& fonts, std::span<std::uint8_t> buffer, std::size_t width,
+                     std::size_t height) noexcept
+        : fonts_(&fonts), buffer_(buffer), width_(width), height_(height) {}
+
+    /// Skips controls and the space; blends the glyph's visible coverage (only that part is
+    /// rasterized). Always succeeds. A `style` above 3 uses face `style & 3`.
+    bool render_glyph(char32_t ch, Rgba rgba, std::uint8_t style, float x, float y,
+                      float size) override;
+
+private:
+    const FontSystem* fonts_;
+    std::span<std::uint8_t> buffer_;
+    std::size_t width_;
+    std::size_t height_;
+};
+
+/// Binds a font system to a renderer.
+class TextRenderContext {
+public:
+    explicit TextRenderContext(const FontSystem& fonts) noexcept : fonts_(&fonts) {}
+
+    /// LayoutEngine::layout_at over this context's font system.
+    LayoutResult layout_at(const Quorin& text, const LayoutOptions& options, float x,
+                           float y) const;
+    /// Lays `text` out at (x, y) and hands each glyph to `renderer` in order, in its color
+    /// (its shadow color for a shadow copy) with alpha 255. Stops at the first failure and
+    /// returns false; true when every glyph was handed over.
+    bool render(TextRenderer& renderer, const Quorin& text, const LayoutOptions& options,
+                float x, float y) const;
+
+private:
+    const FontSystem* fonts_;
+};
+
+/// The drawing loop of render_family: `text` on one line in white with the family's font,
+/// baseline family_ascent(family, size) below the top, each glyph's coverage replacing the
+/// pixels it covers (alpha = coverage). Controls and line feeds are skipped; "§" is drawn.
+/// Only the visible part of each glyph is rasterized.
+void draw_family_text(const FontSystem& fonts, std::string_view text, FontFamily family,
+                      float size, std::span<std::uint8_t> buffer, std::size_t width,
+                      std::size_t height);
+
+}  // namespace quorin
