@@ -1,4 +1,4 @@
-import pytest
+"""Shared helpers: a Quorin's spans as plain rows, and a Quorin built from such rows."""
 
 import quorin
 
@@ -34,12 +34,3 @@ def build(rows):
                 builder = getattr(builder, flag)()
     return quorin.Quorin() if builder is None else builder.build()
 
-
-@pytest.fixture
-def spans_of():
-    return look
-
-
-@pytest.fixture
-def make():
-    return build

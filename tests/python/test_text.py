@@ -5,6 +5,7 @@ from hypothesis import given
 from hypothesis import strategies as st
 
 import quorin
+from conftest import build, look
 from quorin import Quorin
 
 # fmt: off
@@ -121,13 +122,13 @@ PARSE_CASES = [
 
 
 @pytest.mark.parametrize("legacy, expected", PARSE_CASES)
-def test_parse(legacy, expected, spans_of):
-    assert spans_of(Quorin.parse(legacy)) == expected
+def test_parse(legacy, expected):
+    assert look(Quorin.parse(legacy)) == expected
 
 
 @pytest.mark.parametrize("code, name", [(code, name) for name, code, _, _ in NAMED_COLORS])
-def test_every_color_code_in_either_case(code, name, spans_of):
-    assert spans_of(Quorin.parse(f"§{code}x§{code.upper()}y")) == [("x", name, ""), ("y", name, "")]
+def test_every_color_code_in_either_case(code, name):
+    assert look(Quorin.parse(f"§{code}x§{code.upper()}y")) == [("x", name, ""), ("y", name, "")]
 
 
 # ---------------------------------------------------------------------------
@@ -149,8 +150,8 @@ WRITE_CASES = [
 
 
 @pytest.mark.parametrize("rows, legacy, plain", WRITE_CASES)
-def test_to_legacy_and_plain_text(rows, legacy, plain, make):
-    q = make(rows)
+def test_to_legacy_and_plain_text(rows, legacy, plain):
+    q = build(rows)
     assert q.to_legacy() == legacy
     assert q.plain_text() == plain
     assert str(q) == plain
@@ -199,22 +200,22 @@ def test_is_empty(q, empty):
     assert q.is_empty() is empty
 
 
-def test_concat_copies_both_sides(spans_of):
+def test_concat_copies_both_sides():
     a, b = Quorin.parse("§ca"), Quorin.parse("§lb")
     joined = a.concat(b)
-    assert spans_of(joined) == [("a", "red", ""), ("b", None, "l")]
-    assert spans_of(a) == [("a", "red", "")] and spans_of(b) == [("b", None, "l")]
-    assert spans_of(a.concat(a)) == [("a", "red", ""), ("a", "red", "")]
-    assert spans_of(Quorin().concat(Quorin())) == []
+    assert look(joined) == [("a", "red", ""), ("b", None, "l")]
+    assert look(a) == [("a", "red", "")] and look(b) == [("b", None, "l")]
+    assert look(a.concat(a)) == [("a", "red", ""), ("a", "red", "")]
+    assert look(Quorin().concat(Quorin())) == []
 
 
-def test_spans_are_fresh_copies(spans_of):
+def test_spans_are_fresh_copies():
     q = Quorin.parse("§ca§lb")
     first, second = q.spans(), q.spans()
     assert [s.text for s in first] == [s.text for s in second] == ["a", "b"]
     assert all(x is not y for x, y in zip(first, second))
     first.clear()
-    assert spans_of(q) == [("a", "red", ""), ("b", "red", "l")]
+    assert look(q) == [("a", "red", ""), ("b", "red", "l")]
 
 
 # ---------------------------------------------------------------------------
@@ -240,28 +241,28 @@ BUILDER_CASES = [
 
 
 @pytest.mark.parametrize("chain, expected", BUILDER_CASES)
-def test_builder_chains(chain, expected, spans_of):
-    assert spans_of(chain(Quorin())) == expected
+def test_builder_chains(chain, expected):
+    assert look(chain(Quorin())) == expected
 
 
-def test_builder_starts_from_a_copy_of_the_spans(spans_of):
+def test_builder_starts_from_a_copy_of_the_spans():
     q = Quorin.parse("§cHi")
     built = q.span(" there").build()
-    assert spans_of(built) == [("Hi", "red", ""), (" there", None, "")]
-    assert spans_of(q) == [("Hi", "red", "")]
+    assert look(built) == [("Hi", "red", ""), (" there", None, "")]
+    assert look(q) == [("Hi", "red", "")]
 
 
-def test_a_builder_is_spent_by_its_first_call(spans_of):
+def test_a_builder_is_spent_by_its_first_call():
     b = Quorin.parse("x").span("a")
     b.bold()
-    assert spans_of(b.build()) == []
-    assert spans_of(b.italic().then("z").color("red").build()) == []
+    assert look(b.build()) == []
+    assert look(b.italic().then("z").color("red").build()) == []
 
 
-def test_building_spends_the_builder(spans_of):
+def test_building_spends_the_builder():
     b = Quorin().span("a")
-    assert spans_of(b.build()) == [("a", None, "")]
-    assert spans_of(b.build()) == []
+    assert look(b.build()) == [("a", None, "")]
+    assert look(b.build()) == []
 
 
 @pytest.mark.parametrize(
@@ -273,11 +274,11 @@ def test_building_spends_the_builder(spans_of):
         (lambda b: b.then("\udfff"), UnicodeEncodeError),
     ],
 )
-def test_a_bad_argument_leaves_the_builder_holding(step, error, spans_of):
+def test_a_bad_argument_leaves_the_builder_holding(step, error):
     b = Quorin().span("a").bold()
     with pytest.raises(error):
         step(b)
-    assert spans_of(b.build()) == [("a", None, "l")]
+    assert look(b.build()) == [("a", None, "l")]
 
 
 # (color string given to the builder, resulting color: None, a name, or an RGB triple)
@@ -314,8 +315,8 @@ BUILDER_COLORS = [
 
 
 @pytest.mark.parametrize("given_color, expected", BUILDER_COLORS)
-def test_builder_color_strings(given_color, expected, spans_of):
-    assert spans_of(Quorin().span("a").color(given_color).build()) == [("a", expected, "")]
+def test_builder_color_strings(given_color, expected):
+    assert look(Quorin().span("a").color(given_color).build()) == [("a", expected, "")]
 
 
 # ---------------------------------------------------------------------------
