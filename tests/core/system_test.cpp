@@ -1,0 +1,384 @@
+// The font system over the embedded fonts: measuring, the font-set facts, slots and drawing.
+#include "system.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace quorin {
+namespace {
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr FontStyle all_styles[] = {FontStyle::Regular, FontStyle::Bold, FontStyle::Italic,
+                                    FontStyle::BoldItalic};
+
+// Advance in font units at 1200 units per em, computed the way the system does.
+float units(float u, float size) { return u * (size / 1200.0f); }
+
+// ---------------------------------------------------------------------------
+// Measuring text
+
+struct TextCase {
+    const char* text;
+    const char* same_as;  // measures exactly like this text
+};
+
+TEST(MeasureText, SectionCodesAndControls) {
+    const TextCase cases[] = {
+        {"", ""},
+        {"\u00a7", ""},
+        {"\u00a7a", ""},
+        {"x\u00a7", "x"},
+        {"\u00a7\u00a7x", "x"},
+        {"\u00a7abc", "bc"},
+        {"\u00a7lbold\u00a7r", "bold"},
+        {"a\tb\nc\x7f" "d\u0085e\r", "abcde"},
+        {"\u00a7\u00e9x", "x"},  // the code character may be any code point
+    };
+    const FontSystem fonts = FontSystem::modern();
+    for (const auto& c : cases) {
+        EXPECT_EQ(fonts.measure_text(c.text, 16.0f), fonts.measure_text(c.same_as, 16.0f))
+            << c.text;
+    }
+    EXPECT_EQ(fonts.measure_text("", 16.0f), 0.0f);
+    EXPECT_EQ(fonts.measure_text("\u00a7a", 16.0f), 0.0f);
+}
+
+TEST(MeasureText, FamilyCountsSectionSigns) {
+    const FontSystem fonts = FontSystem::modern();
+    const float sign = fonts.measure_char(U'\u00a7', FontStyle::Regular, 16.0f);
+    const float c = fonts.measure_char(U'c', FontStyle::Regular, 16.0f);
+    EXPECT_EQ(fonts.measure_text_family("\u00a7c", FontFamily::Minecraft, 16.0f), sign + c);
+    EXPECT_EQ(fonts.measure_text_family("hello", FontFamily::Minecraft, 16.0f),
+              fonts.measure_text("hello", 16.0f));
+    EXPECT_EQ(fonts.measure_text_family("a\tb\x7f\u0085", FontFamily::Minecraft, 16.0f),
+              fonts.measure_text("ab", 16.0f));
+}
+
+TEST(MeasureText, NoBreakSpaceIsMeasuredFromTheFont) {
+    const FontSystem fonts = FontSystem::modern();
+    const Face& face = fonts.font_for_style(FontStyle::Regular);
+    EXPECT_EQ(fonts.measure_text("\u00a0", 12.0f),
+              units(face.char_advance_units(0xA0), 12.0f));
+    EXPECT_NE(face.glyph_index(0xA0), 0u);
+}
+
+TEST(MeasureText, SumsInTextOrder) {
+    const FontSystem fonts = FontSystem::modern();
+    const std::string text = "Hello, World! 12 \u00e9";
+    float sum = 0.0f;
+    for (std::size_t i = 0; i < text.size();) sum += fonts.measure_char(utf8::next(text, i), FontStyle::Regular, 13.7f);
+    EXPECT_EQ(fonts.measure_text(text, 13.7f), sum);
+}
+
+// ---------------------------------------------------------------------------
+// Measuring characters: the space, sizes, glyph 0
+
+TEST(MeasureChar, SpaceIsFourTenthsInEveryStyleAndFamily) {
+    const FontSystem fonts = FontSystem::legacy();
+    for (float size : {16.0f, 10.0f, 7.3f, 0.0f, -2.0f}) {
+        const float want = size * 0.4f;
+        for (FontStyle s : all_styles) EXPECT_EQ(fonts.measure_char(U' ', s, size), want);
+        for (FontFamily f : {FontFamily::Minecraft, FontFamily::Enchanting, FontFamily::Illager})
+            EXPECT_EQ(fonts.measure_char_family(U' ', f, size), want);
+    }
+    EXPECT_EQ(fonts.measure_text(" ", 16.0f), 6.4000000953674316f);
+    EXPECT_EQ(fonts.measure_text(" ", 10.0f), 4.0f);
+}
+
+TEST(MeasureChar, Sizes) {
+    const FontSystem fonts = FontSystem::modern();
+    EXPECT_EQ(fonts.measure_char(U'i', FontStyle::Regular, 12.0f), 2.0f);
+    EXPECT_EQ(fonts.measure_char(U'i', FontStyle::Bold, 12.0f), 3.0f);
+    EXPECT_EQ(fonts.measure_char(U'W', FontStyle::Regular, 0.0f), 0.0f);
+    EXPECT_EQ(fonts.measure_text("Wide text", 0.0f), 0.0f);
+    EXPECT_EQ(fonts.measure_char(U'i', FontStyle::Regular, -12.0f), -2.0f);
+    EXPECT_TRUE(std::isnan(fonts.measure_char(U'i', FontStyle::Regular, nan)));
+    EXPECT_EQ(fonts.measure_char(U'i', FontStyle::Regular, inf), inf);
+    EXPECT_EQ(fonts.measure_char(U'i', FontStyle::Regular, 1e30f), units(200, 1e30f));
+    // The quotient first: 200 × (7 ÷ 1200), not (200 × 7) ÷ 1200.
+    EXPECT_EQ(fonts.measure_char(U'i', FontStyle::Regular, 7.0f), 200.0f * (7.0f / 1200.0f));
+}
+
+TEST(MeasureChar, UnmappedIsGlyphZero) {
+    const FontSystem modern = FontSystem::modern();
+    const FontSystem legacy = FontSystem::legacy();
+    struct Case {
+        const FontSystem& fonts;
+        FontStyle style;
+        float units;
+    } cases[] = {
+        {modern, FontStyle::Regular, 600},    {modern, FontStyle::Italic, 600},
+        {modern, FontStyle::Bold, 700},       {modern, FontStyle::BoldItalic, 700},
+        {legacy, FontStyle::Regular, 600},    {legacy, FontStyle::Bold, 700},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.fonts.font_for_style(c.style).glyph_index(0xE000), 0u);
+        EXPECT_EQ(c.fonts.measure_char(0xE000, c.style, 12.0f), units(c.units, 12.0f));
+        EXPECT_EQ(c.fonts.measure_char(0x10FFFF, c.style, 12.0f), units(c.units, 12.0f));
+    }
+    for (FontFamily f : {FontFamily::Enchanting, FontFamily::Illager}) {
+        EXPECT_EQ(modern.measure_char_family(0xE9, f, 12.0f), units(600, 12.0f));
+    }
+    for (char32_t digit = U'0'; digit <= U'9'; ++digit) {
+        EXPECT_EQ(modern.font_for_family(FontFamily::Enchanting).glyph_index(digit), 0u);
+        EXPECT_EQ(modern.measure_char_family(digit, FontFamily::Enchanting, 12.0f), 6.0f);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Facts of the embedded font set
+
+TEST(FontSet, AscentRatioIsThreeQuarters) {
+    for (bool legacy : {false, true}) {
+        const FontSystem fonts = legacy ? FontSystem::legacy() : FontSystem::modern();
+        for (FontStyle s : all_styles) EXPECT_EQ(fonts.ascent_ratio(s), 0.75f);
+        EXPECT_EQ(fonts.family_ascent(FontFamily::Minecraft, 16.0f), 12.0f);
+        EXPECT_EQ(fonts.family_ascent(FontFamily::Illager, 16.0f), 12.0f);
+    }
+}
+
+TEST(FontSet, FacesOfEachVariant) {
+    for (bool legacy : {false, true}) {
+        const FontSystem fonts = legacy ? FontSystem::legacy() : FontSystem::modern();
+        for (char32_t c = 0x21; c <= 0x7E; ++c) {
+            const float regular = fonts.measure_char(c, FontStyle::Regular, 12.0f);
+            const float bold = fonts.measure_char(c, FontStyle::Bold, 12.0f);
+            EXPECT_EQ(bold, regular + 1.0f) << "U+" << std::hex << unsigned(c);
+            EXPECT_EQ(fonts.measure_char(c, FontStyle::Italic, 12.0f), regular);
+            EXPECT_EQ(fonts.measure_char(c, FontStyle::BoldItalic, 12.0f), bold);
+        }
+        // Beyond ASCII too, italic follows regular and bold italic follows bold.
+        for (char32_t c : {0xE9, 0x4E00, 0x3042, 0x0416}) {
+            EXPECT_EQ(fonts.measure_char(c, FontStyle::Italic, 12.0f),
+                      fonts.measure_char(c, FontStyle::Regular, 12.0f));
+            EXPECT_EQ(fonts.measure_char(c, FontStyle::BoldItalic, 12.0f),
+                      fonts.measure_char(c, FontStyle::Bold, 12.0f));
+        }
+    }
+}
+
+TEST(FontSet, Variants) {
+    const FontSystem modern = FontSystem::modern();
+    const FontSystem legacy = FontSystem::legacy();
+    const std::string alnum = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    EXPECT_EQ(modern.measure_text(alnum, 16.0f), legacy.measure_text(alnum, 16.0f));
+    EXPECT_NE(modern.measure_text("\u00e9", 16.0f), legacy.measure_text("\u00e9", 16.0f));
+    EXPECT_NE(modern.measure_text("\u4e00", 16.0f), legacy.measure_text("\u4e00", 16.0f));
+    EXPECT_NE(modern.font_for_style(FontStyle::Regular).glyph_index(0x1F525), 0u);
+    EXPECT_EQ(legacy.font_for_style(FontStyle::Regular).glyph_index(0x1F525), 0u);
+    // Two values of one variant measure alike, each from its own faces.
+    const FontSystem other = FontSystem::modern();
+    EXPECT_EQ(other.measure_text("Hello \u00e9\u4e00\U0001F525", 9.5f),
+              modern.measure_text("Hello \u00e9\u4e00\U0001F525", 9.5f));
+    EXPECT_NE(&other.font_for_style(FontStyle::Regular), &modern.font_for_style(FontStyle::Regular));
+    EXPECT_EQ(&other.font_for_family(FontFamily::Illager), &modern.font_for_family(FontFamily::Illager));
+}
+
+TEST(FontSet, StyleOfSpan) {
+    EXPECT_EQ(font_style(Style{}), FontStyle::Regular);
+    EXPECT_EQ(font_style(Style{.underlined = true, .strikethrough = true, .obfuscated = true}),
+              FontStyle::Regular);
+    EXPECT_EQ(font_style(Style{.bold = true}), FontStyle::Bold);
+    EXPECT_EQ(font_style(Style{.italic = true}), FontStyle::Italic);
+    EXPECT_EQ(font_style(Style{.bold = true, .italic = true}), FontStyle::BoldItalic);
+}
+
+// ---------------------------------------------------------------------------
+// Slots: parsing on first use, failures and retries
+
+TEST(FontSlots, EachFaceParsedOnFirstUse) {
+    const FontSystem fonts = FontSystem::modern();
+    EXPECT_EQ(fonts.parse_count(), 0);
+    fonts.measure_text("   \t\u00a7a", 16.0f);  // spaces, controls and codes need no font
+    EXPECT_EQ(fonts.parse_count(), 0);
+    fonts.measure_text("plain text", 16.0f);
+    EXPECT_EQ(fonts.parse_count(), 1);
+    fonts.measure_text_styled("bold italic", FontStyle::BoldItalic, 16.0f);
+    EXPECT_EQ(fonts.parse_count(), 2);
+    fonts.measure_text("again", 16.0f);
+    fonts.measure_text_styled("again", FontStyle::BoldItalic, 16.0f);
+    fonts.rasterize(U'a', FontStyle::Regular, 16.0f);
+    EXPECT_EQ(fonts.parse_count(), 2);
+
+    // The process-wide fonts are parsed once, whatever the number of FontSystems.
+    FontSystem::legacy().measure_text_family("abc", FontFamily::Enchanting, 8.0f);
+    const int shared = shared_font_parse_count();
+    FontSystem::modern().measure_text_family("abc", FontFamily::Enchanting, 8.0f);
+    EXPECT_EQ(shared_font_parse_count(), shared);
+}
+
+TEST(FontSlots, MovedValueKeepsItsFaces) {
+    FontSystem a = FontSystem::legacy();
+    const Face* face = &a.font_for_style(FontStyle::Regular);
+    FontSystem b = std::move(a);
+    EXPECT_TRUE(b.is_legacy());
+    EXPECT_EQ(&b.font_for_style(FontStyle::Regular), face);
+    EXPECT_EQ(b.parse_count(), 1);
+}
+
+FontSources embedded_sources() {
+    FontSources s{};
+    for (int i = 0; i < 4; ++i) s.game[i] = embedded::modern_face(i);
+    s.enchanting = embedded::enchanting();
+    s.illager = embedded::illager();
+    return s;
+}
+
+TEST(FontSlots, DamagedFontFailsAndIsRetried) {
+    struct Case {
+        int damaged;  // 0-3 a game face, 4 Enchanting, 5 Illager
+        const char* message;
+    } cases[] = {
+        {0, "Failed to load font: \"unknown file format\""},
+        {3, "Failed to load font: \"unknown file format\""},
+        {4, "Failed to load enchanting font: \"unknown file format\""},
+        {5, "Failed to load illager font: \"unknown file format\""},
+    };
+    for (const auto& c : cases) {
+        const auto good = c.damaged < 4 ? embedded::modern_face(c.damaged)
+                          : c.damaged == 4 ? embedded::enchanting()
+                                           : embedded::illager();
+        std::vector<unsigned char> bytes(good.size, 0x5A);
+        FontSources sources = embedded_sources();
+        embedded::FontFile damaged{bytes.data(), bytes.size()};
+        if (c.damaged < 4) sources.game[c.damaged] = damaged;
+        else (c.damaged == 4 ? sources.enchanting : sources.illager) = damaged;
+        const FontSystem fonts = FontSystem::from_sources(false, sources);
+        auto use = [&] {
+            if (c.damaged < 4) return fonts.measure_char(U'a', FontStyle(c.damaged), 12.0f);
+            return fonts.measure_char_family(U'a', FontFamily(c.damaged - 3), 12.0f);
+        };
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            try {
+                use();
+                ADD_FAILURE() << "no error for " << c.damaged;
+            } catch (const FontLoadError& e) {
+                EXPECT_STREQ(e.what(), c.message);
+            }
+            EXPECT_EQ(fonts.parse_count(), attempt);
+        }
+        // The other slots are untouched and work.
+        EXPECT_EQ(fonts.measure_char(U'i', FontStyle(c.damaged == 0 ? 1 : 0), 12.0f),
+                  c.damaged == 0 ? 3.0f : 2.0f);
+        // Mended bytes: the next use parses again and succeeds.
+        std::copy(good.data, good.data + good.size, bytes.begin());
+        EXPECT_EQ(use(), c.damaged == 3 ? 7.0f : 6.0f);
+        EXPECT_EQ(fonts.parse_count(), 4);
+    }
+}
+
+TEST(FontSlots, TruncatedFontGivesFreeTypesText) {
+    const auto good = embedded::illager();
+    FontSources sources = embedded_sources();
+    sources.illager = {good.data, 40};  // a table directory cut short
+    const FontSystem fonts = FontSystem::from_sources(true, sources);
+    try {
+        fonts.font_for_family(FontFamily::Illager);
+        ADD_FAILURE();
+    } catch (const FontLoadError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Failed to load illager font: \"", 0), 0u) << e.what();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Rasterizing
+
+// A bitmap drawn as rows of '#' (255), '.' (0) and '+' (anything between).
+std::vector<std::string> picture(const GlyphBitmap& b) {
+    std::vector<std::string> rows;
+    for (std::size_t y = 0; y < b.height; ++y) {
+        std::string row;
+        for (std::size_t x = 0; x < b.width; ++x) {
+            auto c = b.coverage[y * b.width + x];
+            row += c == 255 ? '#' : c == 0 ? '.' : '+';
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(Rasterize, TwelvePixelsIsThePixelDesign) {
+    const FontSystem fonts = FontSystem::modern();
+    struct Case {
+        char32_t ch;
+        std::int32_t ymin;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {U'!', 0, {"#", "#", "#", "#", "#", ".", "#"}},
+        {U'"', 5, {"#.#", "#.#"}},
+        {U'A', 0, {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+        {0xE000, 0, {"#####", "#...#", "#...#", "#...#", "#...#", "#...#", "#####"}},
+    };
+    for (const auto& c : cases) {
+        const GlyphBitmap b = fonts.rasterize(c.ch, FontStyle::Regular, 12.0f);
+        EXPECT_EQ(picture(b), c.rows) << unsigned(c.ch);
+        EXPECT_EQ(b.xmin, 0);
+        EXPECT_EQ(b.ymin, c.ymin);
+        EXPECT_EQ(b.advance_width, fonts.measure_char(c.ch, FontStyle::Regular, 12.0f));
+    }
+}
+
+TEST(Rasterize, UnmappedIsGlyphZero) {
+    const FontSystem fonts = FontSystem::legacy();
+    const Face& face = fonts.font_for_style(FontStyle::Bold);
+    for (float size : {12.0f, 17.3f}) {
+        const GlyphBitmap zero = ScaledGlyph(face, 0, size).to_bitmap();
+        const GlyphBitmap b = fonts.rasterize(0x1F525, FontStyle::Bold, size);
+        EXPECT_EQ(b.coverage, zero.coverage);
+        EXPECT_EQ(b.width, zero.width);
+        EXPECT_EQ(b.height, zero.height);
+        EXPECT_EQ(b.xmin, zero.xmin);
+        EXPECT_EQ(b.ymin, zero.ymin);
+        EXPECT_EQ(b.advance_width, zero.advance_width);
+        EXPECT_FALSE(b.coverage.empty());
+    }
+}
+
+TEST(Rasterize, FractionalSizes) {
+    const FontSystem fonts = FontSystem::modern();
+    // At 18 pixels "!" is 1.5 pixels wide and its top edge lies at 10.5 pixels: the top row
+    // is half covered, and the right column half again.
+    const GlyphBitmap half = fonts.rasterize(U'!', FontStyle::Regular, 18.0f);
+    ASSERT_EQ(half.width, 2u);
+    ASSERT_EQ(half.height, 11u);
+    const std::vector<std::uint8_t> top_rows(half.coverage.begin(), half.coverage.begin() + 4);
+    EXPECT_EQ(top_rows, (std::vector<std::uint8_t>{128, 64, 255, 128}));
+    // Below one pixel a glyph is not clamped to one pixel per em: it stays faint.
+    const GlyphBitmap tiny = fonts.rasterize(U'M', FontStyle::Regular, 0.25f);
+    ASSERT_EQ(tiny.width * tiny.height, 1u);
+    EXPECT_LT(tiny.coverage[0], 40);
+}
+
+TEST(Rasterize, OddSizesGiveEmptyBitmapsWithTheArithmeticAdvance) {
+    const FontSystem fonts = FontSystem::modern();
+    const float sizes[] = {0.0f, -1.0f, -0.0f, nan, inf, -inf, 1e30f, 65536.0f, 3e38f};
+    for (float size : sizes) {
+        const auto start = std::chrono::steady_clock::now();
+        const GlyphBitmap b = fonts.rasterize(U'W', FontStyle::Regular, size);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+        EXPECT_EQ(b.width, 0u) << size;
+        EXPECT_EQ(b.height, 0u) << size;
+        EXPECT_EQ(b.xmin, 0);
+        EXPECT_EQ(b.ymin, 0);
+        EXPECT_TRUE(b.coverage.empty());
+        const float want = fonts.measure_char(U'W', FontStyle::Regular, size);
+        if (std::isnan(want)) EXPECT_TRUE(std::isnan(b.advance_width));
+        else EXPECT_EQ(b.advance_width, want) << size;
+    }
+    // Within the drawing limit but beyond the bitmap limit: empty as well, found quickly.
+    const GlyphBitmap big = fonts.rasterize(U'W', FontStyle::Regular, 60000.0f);
+    EXPECT_TRUE(big.coverage.empty());
+    EXPECT_EQ(big.advance_width, units(600, 60000.0f));
+    // The space glyph has no outline at any size.
+    EXPECT_TRUE(fonts.rasterize(U' ', FontStyle::Regular, 12.0f).coverage.empty());
+}
+
+}  // namespace
+}  // namespace quorin
