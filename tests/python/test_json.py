@@ -19,6 +19,7 @@ DOCUMENTS = [
     ('"hello"',                                                   [("hello", None, "")]),
     ("42",                                                        []),
     ("-1.5e3",                                                    []),
+    ("[-0, 0.0e+0, 1E5, 1e-400, 123456789012345678901234567890]",  []),
     ("true",                                                      []),
     ("false",                                                     []),
     ("null",                                                      []),
@@ -97,6 +98,13 @@ def test_nesting_up_to_127_levels_reads():
     assert look(Quorin.parse_json(doc)) == [("x", "red", "l")]
 
 
+def test_large_documents():
+    body = "é" * (5 * 1024 * 1024)
+    assert look(Quorin.parse_json('{"text":"' + body + '","color":"red"}')) == [(body, "red", "")]
+    many = Quorin.parse_json("[" + ",".join(['{"text":"a","bold":true}'] * 100_000) + "]")
+    assert len(many.spans()) == 100_000 and many.plain_text() == "a" * 100_000
+
+
 # ---------------------------------------------------------------------------
 # Reading: documents that are not JSON
 
@@ -132,6 +140,9 @@ MALFORMED = [
     ('{"a":1,}',          "trailing comma at line 1 column 8"),
     ("['a']",             "expected value at line 1 column 2"),
     ("[1] // note",       "trailing characters at line 1 column 5"),
+    ("\ufeff{}",          "expected value at line 1 column 1"),
+    ("\f{}",              "expected value at line 1 column 1"),
+    ("{}\u00a0",          "trailing characters at line 1 column 3"),
     ('"\\x"',             "invalid escape at line 1 column 3"),
     #   ^
     ('"\\u12G4"',         "invalid escape at line 1 column 6"),
