@@ -1,0 +1,279 @@
+// Layout and rendering of fuzzed spans with fuzzed options (NaN, infinities, huge, negative
+// and subnormal sizes, widths, spacings and origins) into canvases of at most 64 × 64 pixels,
+// whose buffers may be shorter or longer than width × height × 4 bytes.
+//
+// Invariants of the layout:
+//  - every glyph carries the options' size; with the shadow on, glyphs come in pairs, the
+//    shadow copy first, offset by size × 0.083333336 on both axes from its glyph;
+//  - the drawn glyphs are the text's characters in order, without line feeds and control
+//    characters, each in its span's color (white without one) and face; only spaces may be
+//    missing, and only when there is a maximum width;
+//  - without a maximum width the height is line_spacing × (n − 1) + size × n for n = line
+//    feeds + 1;
+//  - when size, line spacing and origin are finite and moderate, every position is finite.
+// Invariants of the drawing:
+//  - render succeeds, writes nothing outside width × height, and leaves no pixel with alpha
+//    0 but some color;
+//  - at moderate sizes the canvas equals the one a plain per-pixel renderer gives, built here
+//    from whole glyph bitmaps by the rule for straight-alpha source-over blending;
+//  - draw_family_text leaves every pixel either untouched or white with alpha > 0, and at
+//    moderate sizes equals the same per-pixel rule for replacing pixels.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fuzz_input.hpp"
+#include "layout.hpp"
+#include "render.hpp"
+#include "system.hpp"
+#include "text.hpp"
+
+using namespace quorin;
+using quorin::fuzz::fail;
+
+namespace {
+
+const FontSystem& fonts(bool legacy) {
+    static const FontSystem modern = FontSystem::modern();
+    static const FontSystem old = FontSystem::legacy();
+    return legacy ? old : modern;
+}
+
+bool moderate(float v) { return std::isfinite(v) && std::fabs(v) <= 1e7f; }
+
+bool same_float(float a, float b) {
+    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool is_dropped(char32_t ch) { return (ch < 0x20 && ch != U'\n') || (ch >= 0x7F && ch <= 0x9F); }
+bool is_undrawn(char32_t ch) { return ch <= 0x20 || (ch >= 0x7F && ch <= 0x9F); }
+
+// The per-pixel rule, on whole bitmaps: coordinates in 64 bits so that nothing wraps.
+struct Target {
+    std::span<std::uint8_t> buffer;
+    std::size_t width;
+    std::size_t height;
+
+    template <class Write>
+    void each_pixel(const GlyphBitmap& bm, std::int64_t x0, std::int64_t y0, Write write) const {
+        for (std::size_t j = 0; j < bm.height; ++j) {
+            for (std::size_t i = 0; i < bm.width; ++i) {
+                const std::int64_t px = x0 + static_cast<std::int64_t>(i);
+                const std::int64_t py = y0 + static_cast<std::int64_t>(j);
+                if (px < 0 || py < 0 || px >= static_cast<std::int64_t>(width) ||
+                    py >= static_cast<std::int64_t>(height))
+                    continue;
+                const std::uint8_t cov = bm.coverage[j * bm.width + i];
+                if (cov == 0) continue;
+                const std::uint64_t o = (static_cast<std::uint64_t>(py) * width +
+                                         static_cast<std::uint64_t>(px)) * 4;
+                if (o + 3 >= buffer.size()) continue;
+                write(buffer.data() + o, cov);
+            }
+        }
+    }
+};
+
+class ReferenceRenderer final : public TextRenderer {
+public:
+    ReferenceRenderer(const FontSystem& fonts, Target target) : fonts_(fonts), target_(target) {}
+
+    bool render_glyph(char32_t ch, Rgba rgba, std::uint8_t style, float x, float y,
+                      float size) override {
+        if (is_undrawn(ch)) return true;
+        const GlyphBitmap bm = fonts_.rasterize(ch, static_cast<FontStyle>(style & 3), size);
+        const std::int32_t x0 = to_int(x + static_cast<float>(bm.xmin));
+        const std::int32_t y0 =
+            to_int((y - static_cast<float>(bm.height)) - static_cast<float>(bm.ymin));
+        target_.each_pixel(bm, x0, y0, [&](std::uint8_t* p, std::uint8_t cov) {
+            const unsigned sa = unsigned{cov} * rgba[3] / 255;
+            if (sa == 0) return;
+            const unsigned da = p[3];
+            const unsigned t = (255 - sa) * da;
+            const unsigned oa = sa + t / 255;
+            for (int k = 0; k < 3; ++k) {
+                unsigned c = (unsigned{rgba[k]} * sa + unsigned{p[k]} * t / 255) / oa;
+                p[k] = static_cast<std::uint8_t>(c > 255 ? 255 : c);
+            }
+            p[3] = static_cast<std::uint8_t>(oa);
+        });
+        return true;
+    }
+
+private:
+    const FontSystem& fonts_;
+    Target target_;
+};
+
+void reference_family(const FontSystem& fs, std::string_view text, FontFamily family, float size,
+                      Target target) {
+    const float ascent = fs.family_ascent(family, size);
+    float pen = 0.0f;
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t ch = utf8::next(text, i);
+        if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F)) continue;
+        const GlyphBitmap bm = fs.rasterize_family(ch, family, size);
+        const std::int32_t x0 = to_int(static_cast<float>(bm.xmin) + pen);
+        const std::int32_t y0 =
+            to_int((ascent - static_cast<float>(bm.ymin)) - static_cast<float>(bm.height));
+        target.each_pixel(bm, x0, y0, [](std::uint8_t* p, std::uint8_t cov) {
+            p[0] = p[1] = p[2] = 255;
+            p[3] = cov;
+        });
+        pen = pen + (ch == U' ' ? 0.4f * size : bm.advance_width);
+    }
+}
+
+struct Expected {
+    char32_t ch;
+    TextColor color;
+    std::uint8_t style;
+};
+
+void check_layout(const Quorin& text, const LayoutOptions& options, float x, float y,
+                  const LayoutResult& layout) {
+    std::vector<Expected> expected;
+    std::size_t line_feeds = 0;
+    for (const Span& span : text.spans()) {
+        const TextColor color = span.color.value_or(TextColor(NamedColor::White));
+        const auto face = static_cast<std::uint8_t>(font_style(span.style));
+        for (char32_t ch : quorin::fuzz::code_points(span.text)) {
+            if (ch == U'\n') ++line_feeds;
+            else if (!is_dropped(ch)) expected.push_back({ch, color, face});
+        }
+    }
+
+    const std::vector<PositionedGlyph>& glyphs = layout.glyphs;
+    const float offset = options.size * 0.083333336f;
+    std::vector<const PositionedGlyph*> drawn;
+    for (std::size_t k = 0; k < glyphs.size(); ++k) {
+        const PositionedGlyph& g = glyphs[k];
+        QUORIN_FUZZ_CHECK(same_float(g.size, options.size));
+        if (!options.shadow) {
+            QUORIN_FUZZ_CHECK(!g.is_shadow);
+            drawn.push_back(&g);
+            continue;
+        }
+        QUORIN_FUZZ_CHECK(g.is_shadow == (k % 2 == 0), "shadow copies alternate, first");
+        if (k % 2 == 0) continue;
+        const PositionedGlyph& s = glyphs[k - 1];
+        QUORIN_FUZZ_CHECK(s.ch == g.ch && s.color == g.color && s.style == g.style);
+        QUORIN_FUZZ_CHECK(same_float(s.x, offset + g.x) && same_float(s.y, offset + g.y),
+                          "shadow offset");
+        drawn.push_back(&g);
+    }
+    QUORIN_FUZZ_CHECK(glyphs.size() % 2 == 0 || !options.shadow);
+
+    std::size_t j = 0;
+    for (const Expected& e : expected) {
+        if (j < drawn.size() && drawn[j]->ch == e.ch && drawn[j]->color == e.color &&
+            drawn[j]->style == e.style) {
+            ++j;
+            continue;
+        }
+        QUORIN_FUZZ_CHECK(e.ch == U' ' && options.max_width.has_value(),
+                          "a character missing, out of order, or in the wrong look");
+    }
+    QUORIN_FUZZ_CHECK(j == drawn.size(), "a glyph that the text does not hold");
+
+    if (!options.max_width) {
+        const auto n = static_cast<float>(line_feeds + 1);
+        const auto n1 = static_cast<float>(line_feeds);
+        QUORIN_FUZZ_CHECK(same_float(layout.height, options.line_spacing * n1 + options.size * n),
+                          "height");
+    }
+    if (moderate(options.size) && moderate(options.line_spacing) && moderate(x) && moderate(y)) {
+        QUORIN_FUZZ_CHECK(std::isfinite(layout.width) && std::isfinite(layout.height));
+        for (const PositionedGlyph& g : glyphs)
+            QUORIN_FUZZ_CHECK(std::isfinite(g.x) && std::isfinite(g.y), "a position not finite");
+    }
+}
+
+// A buffer of `length` bytes for a width × height canvas (length may differ from the canvas's
+// bytes), with `length` exactly its allocation so that ASan sees every stray write.
+std::vector<std::uint8_t> canvas(std::size_t length) { return std::vector<std::uint8_t>(length); }
+
+void check_untouched_tail(const std::vector<std::uint8_t>& buffer, std::size_t canvas_bytes) {
+    for (std::size_t k = canvas_bytes; k < buffer.size(); ++k)
+        QUORIN_FUZZ_CHECK(buffer[k] == 0, "a write past width × height");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    quorin::fuzz::Reader in(data, size);
+    const bool legacy = in.flag();
+    LayoutOptions options;
+    options.size = in.special_float();
+    if (in.flag()) options.max_width = in.special_float();
+    options.line_spacing = in.special_float();
+    options.shadow = in.flag();
+    options.align = static_cast<TextAlign>(in.byte());
+    const bool at_origin = in.flag();
+    const float x = at_origin ? 0.0f : in.special_float();
+    const float y = at_origin ? 0.0f : in.special_float();
+
+    const std::size_t width = in.byte() % 65;
+    const std::size_t height = in.byte() % 65;
+    const std::size_t canvas_bytes = width * height * 4;
+    const std::uint8_t fit = in.byte();
+    std::size_t length = canvas_bytes;
+    if (fit >= 192) length += fit - 191;
+    else if (fit >= 128) length -= std::min<std::size_t>(length, (fit - 127) * 8u);
+    const auto family = static_cast<FontFamily>(in.byte() % 3);
+
+    std::vector<Span> spans;
+    const std::size_t n = in.byte() % 6;
+    for (std::size_t k = 0; k < n; ++k) {
+        std::optional<TextColor> color = quorin::fuzz::color_from(in);
+        Style style = quorin::fuzz::style_from(in);
+        spans.push_back(Span{in.text(48), color, style});
+    }
+    const Quorin text(std::move(spans));
+    const FontSystem& fs = fonts(legacy);
+
+    const TextRenderContext context(fs);
+    check_layout(text, options, x, y, context.layout_at(text, options, x, y));
+
+    // Whole bitmaps are only affordable for the reference at sizes up to a few hundred pixels.
+    const bool compare = !(std::fabs(options.size) > 300.0f);
+
+    std::vector<std::uint8_t> pixels = canvas(length);
+    SoftwareRenderer renderer(fs, pixels, width, height);
+    QUORIN_FUZZ_CHECK(context.render(renderer, text, options, x, y), "render failed");
+    check_untouched_tail(pixels, canvas_bytes);
+    for (std::size_t o = 0; o + 3 < pixels.size(); o += 4) {
+        if (pixels[o + 3] == 0)
+            QUORIN_FUZZ_CHECK(pixels[o] == 0 && pixels[o + 1] == 0 && pixels[o + 2] == 0,
+                              "a transparent pixel with a color");
+    }
+    if (compare) {
+        std::vector<std::uint8_t> expected = canvas(length);
+        ReferenceRenderer reference(fs, Target{expected, width, height});
+        context.render(reference, text, options, x, y);
+        QUORIN_FUZZ_CHECK(pixels == expected, "render differs from the per-pixel rule");
+    }
+
+    const std::string plain = text.plain_text();
+    std::vector<std::uint8_t> family_pixels = canvas(length);
+    draw_family_text(fs, plain, family, options.size, family_pixels, width, height);
+    check_untouched_tail(family_pixels, canvas_bytes);
+    for (std::size_t o = 0; o + 3 < family_pixels.size(); o += 4) {
+        const std::uint8_t* p = family_pixels.data() + o;
+        const bool untouched = p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 0;
+        const bool white = p[0] == 255 && p[1] == 255 && p[2] == 255 && p[3] > 0;
+        QUORIN_FUZZ_CHECK(untouched || white, "a family pixel neither untouched nor white");
+    }
+    if (compare) {
+        std::vector<std::uint8_t> expected = canvas(length);
+        reference_family(fs, plain, family, options.size, Target{expected, width, height});
+        QUORIN_FUZZ_CHECK(family_pixels == expected,
+                          "draw_family_text differs from the per-pixel rule");
+    }
+    return 0;
+}
