@@ -1,6 +1,7 @@
 """The module frame: registration, import rules, class properties, argument binding."""
 
 import os
+import subprocess
 import sys
 import weakref
 
@@ -72,6 +73,23 @@ os.write({write_fd}, outcome.encode())
 
 def test_module_keeps_working_after_a_refused_sub_interpreter_import():
     assert quorin.strip_codes("§ax") == "x"
+
+
+@pytest.mark.xfail(
+    strict=True,
+    reason="classes are made from specs named without a module, which CPython 3.11 reports with a "
+    "DeprecationWarning at import; with warnings as errors the import fails",
+)
+def test_import_succeeds_with_warnings_as_errors():
+    module_dir = os.path.dirname(quorin.__file__)
+    run = subprocess.run(
+        [sys.executable, "-W", "error", "-c", "import quorin"],
+        env={**os.environ, "PYTHONPATH": module_dir},
+        capture_output=True,
+        text=True,
+    )
+    assert run.stderr == ""
+    assert run.returncode == 0
 
 
 def test_internal_error_escapes_except_exception():

@@ -200,6 +200,15 @@ def test_is_empty(q, empty):
     assert q.is_empty() is empty
 
 
+def test_quorin_is_no_container_beyond_len():
+    q = Quorin.parse("ab")
+    assert q != Quorin.parse("ab") and q == q
+    with pytest.raises(TypeError):
+        iter(q)
+    with pytest.raises(TypeError):
+        q[0]
+
+
 def test_concat_copies_both_sides():
     a, b = Quorin.parse("§ca"), Quorin.parse("§lb")
     joined = a.concat(b)
