@@ -231,7 +231,9 @@ TEST(FamilyText, OneLineInWhite) {
     const auto sc = draw("\u00a7c", FontFamily::Minecraft);
     EXPECT_NE(sc, draw("c", FontFamily::Minecraft));
     for (std::size_t i = 0; i < sc.size(); i += 4) {
-        if (sc[i + 3] != 0) EXPECT_EQ(sc[i] & sc[i + 1] & sc[i + 2], 255);
+        if (sc[i + 3] != 0) {
+            EXPECT_EQ(sc[i] & sc[i + 1] & sc[i + 2], 255);
+        }
     }
     EXPECT_NE(draw("Abc", FontFamily::Illager), draw("Abc", FontFamily::Minecraft));
     EXPECT_NE(draw("Abc", FontFamily::Enchanting), draw("Abc", FontFamily::Illager));

@@ -369,8 +369,11 @@ TEST(Rasterize, OddSizesGiveEmptyBitmapsWithTheArithmeticAdvance) {
         EXPECT_EQ(b.ymin, 0);
         EXPECT_TRUE(b.coverage.empty());
         const float want = fonts.measure_char(U'W', FontStyle::Regular, size);
-        if (std::isnan(want)) EXPECT_TRUE(std::isnan(b.advance_width));
-        else EXPECT_EQ(b.advance_width, want) << size;
+        if (std::isnan(want)) {
+            EXPECT_TRUE(std::isnan(b.advance_width));
+        } else {
+            EXPECT_EQ(b.advance_width, want) << size;
+        }
     }
     // Within the drawing limit but beyond the bitmap limit: empty as well, found quickly.
     const GlyphBitmap big = fonts.rasterize(U'W', FontStyle::Regular, 60000.0f);
