@@ -75,11 +75,6 @@ def test_module_keeps_working_after_a_refused_sub_interpreter_import():
     assert quorin.strip_codes("§ax") == "x"
 
 
-@pytest.mark.xfail(
-    strict=True,
-    reason="classes are made from specs named without a module, which CPython 3.11 reports with a "
-    "DeprecationWarning at import; with warnings as errors the import fails",
-)
 def test_import_succeeds_with_warnings_as_errors():
     module_dir = os.path.dirname(quorin.__file__)
     run = subprocess.run(

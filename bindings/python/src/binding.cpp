@@ -1,5 +1,6 @@
 #include "binding.hpp"
 
+#include <cstring>
 #include <string>
 
 namespace quorin::py {
@@ -189,15 +190,13 @@ PyObject* new_rgb_tuple(std::uint8_t r, std::uint8_t g, std::uint8_t b) noexcept
 }
 
 PyTypeObject* make_type(PyType_Spec& spec) noexcept {
-    Ref type = Ref::steal(PyType_FromSpec(&spec));
-    if (!type) return nullptr;
-    // A heap type named without a dot has no __module__ of its own; report
-    // "builtins", as for the interpreter's own classes.
-    auto* t = reinterpret_cast<PyTypeObject*>(type.get());
-    Ref module_name = Ref::steal(PyUnicode_InternFromString("builtins"));
-    if (!module_name || PyDict_SetItemString(t->tp_dict, "__module__", module_name.get()) < 0) return nullptr;
-    PyType_Modified(t);
-    return reinterpret_cast<PyTypeObject*>(type.release());
+    // The spec is named "builtins.<Class>" so that CPython sets __module__ to
+    // "builtins" itself (a name without a dot draws a DeprecationWarning); the type
+    // then goes by its bare name in messages, as the interpreter's own types do.
+    auto* type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+    if (type == nullptr) return nullptr;
+    if (const char* dot = std::strrchr(spec.name, '.')) type->tp_name = dot + 1;
+    return type;
 }
 
 PyObject* no_constructor(PyTypeObject* type, PyObject*, PyObject*) noexcept {

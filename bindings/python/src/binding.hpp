@@ -257,7 +257,8 @@ struct Box {
     Value value;
 };
 
-/// Makes a heap type from `spec`; null with an exception set on failure.
+/// Makes a heap type from `spec`, whose name is "builtins.<Class>"; null with an
+/// exception set on failure.
 PyTypeObject* make_type(PyType_Spec& spec) noexcept;
 
 /// tp_new of a class without a constructor: "No constructor defined for <name>".

@@ -85,7 +85,7 @@ PyType_Slot style_slots[] = {
 
 }  // namespace
 
-PyType_Spec StyleClass::spec = {"Style", sizeof(Box<Style>), 0, Py_TPFLAGS_DEFAULT, style_slots};
+PyType_Spec StyleClass::spec = {"builtins.Style", sizeof(Box<Style>), 0, Py_TPFLAGS_DEFAULT, style_slots};
 
 // ===========================================================================
 // Color
@@ -148,7 +148,7 @@ PyType_Slot color_slots[] = {
 
 }  // namespace
 
-PyType_Spec ColorClass::spec = {"Color", sizeof(Box<TextColor>), 0, Py_TPFLAGS_DEFAULT, color_slots};
+PyType_Spec ColorClass::spec = {"builtins.Color", sizeof(Box<TextColor>), 0, Py_TPFLAGS_DEFAULT, color_slots};
 
 // ===========================================================================
 // Span
@@ -182,7 +182,7 @@ PyType_Slot span_slots[] = {
 
 }  // namespace
 
-PyType_Spec SpanClass::spec = {"Span", sizeof(Box<Span>), 0, Py_TPFLAGS_DEFAULT, span_slots};
+PyType_Spec SpanClass::spec = {"builtins.Span", sizeof(Box<Span>), 0, Py_TPFLAGS_DEFAULT, span_slots};
 
 // ===========================================================================
 // Quorin
@@ -299,7 +299,7 @@ PyType_Slot quorin_slots[] = {
 
 }  // namespace
 
-PyType_Spec QuorinClass::spec = {"Quorin", sizeof(Box<Quorin>), 0, Py_TPFLAGS_DEFAULT, quorin_slots};
+PyType_Spec QuorinClass::spec = {"builtins.Quorin", sizeof(Box<Quorin>), 0, Py_TPFLAGS_DEFAULT, quorin_slots};
 
 // ===========================================================================
 // SpanBuilder
@@ -378,7 +378,7 @@ PyType_Slot builder_slots[] = {
 
 }  // namespace
 
-PyType_Spec SpanBuilderClass::spec = {"SpanBuilder", sizeof(Box<HeldBuilder>), 0, Py_TPFLAGS_DEFAULT,
+PyType_Spec SpanBuilderClass::spec = {"builtins.SpanBuilder", sizeof(Box<HeldBuilder>), 0, Py_TPFLAGS_DEFAULT,
                                       builder_slots};
 
 // ===========================================================================

@@ -117,7 +117,7 @@ bool add_family_members(PyTypeObject* type) noexcept {
 
 }  // namespace
 
-PyType_Spec FontFamilyClass::spec = {"FontFamily", sizeof(Box<FontFamily>), 0, Py_TPFLAGS_DEFAULT, family_slots};
+PyType_Spec FontFamilyClass::spec = {"builtins.FontFamily", sizeof(Box<FontFamily>), 0, Py_TPFLAGS_DEFAULT, family_slots};
 
 PyTypeObject* FontFamilyClass::type() noexcept {
     static PyTypeObject* type = nullptr;
@@ -188,7 +188,7 @@ PyType_Slot fonts_slots[] = {
 
 }  // namespace
 
-PyType_Spec FontSystemClass::spec = {"FontSystem", sizeof(Box<FontSystem>), 0, Py_TPFLAGS_DEFAULT, fonts_slots};
+PyType_Spec FontSystemClass::spec = {"builtins.FontSystem", sizeof(Box<FontSystem>), 0, Py_TPFLAGS_DEFAULT, fonts_slots};
 
 // ===========================================================================
 // LayoutOptions
@@ -264,7 +264,7 @@ PyType_Slot options_slots[] = {
 
 }  // namespace
 
-PyType_Spec LayoutOptionsClass::spec = {"LayoutOptions", sizeof(Box<RenderOptions>), 0, Py_TPFLAGS_DEFAULT,
+PyType_Spec LayoutOptionsClass::spec = {"builtins.LayoutOptions", sizeof(Box<RenderOptions>), 0, Py_TPFLAGS_DEFAULT,
                                         options_slots};
 
 LayoutOptions RenderOptions::to_core() const noexcept {
@@ -307,7 +307,7 @@ PyType_Slot result_slots[] = {
 
 }  // namespace
 
-PyType_Spec RenderResultClass::spec = {"RenderResult", sizeof(Box<Canvas>), 0, Py_TPFLAGS_DEFAULT, result_slots};
+PyType_Spec RenderResultClass::spec = {"builtins.RenderResult", sizeof(Box<Canvas>), 0, Py_TPFLAGS_DEFAULT, result_slots};
 
 // A zeroed canvas; MemoryError when the byte count does not fit in memory or in
 // the address range (width and height below 2^32 can multiply past 64 bits).
