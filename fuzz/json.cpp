@@ -105,8 +105,7 @@ void check_failure(std::string_view input, const json::ParseError& error) {
     QUORIN_FUZZ_CHECK(p.line >= 1 && p.line <= lines.size(), error.description);
     QUORIN_FUZZ_CHECK(p.column <= lines[p.line - 1], error.description);
     if (p.fault.starts_with("EOF while parsing")) {
-        QUORIN_FUZZ_CHECK(p.line == lines.size() && p.column == lines.back(),
-                          "an end-of-input fault away from the end", error.description);
+        QUORIN_FUZZ_CHECK(p.line == lines.size() && p.column == lines.back(), error.description);
     }
 }
 
