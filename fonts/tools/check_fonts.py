@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""Check the ten generated fonts against the rules they are built to.
+
+    python fonts/tools/check_fonts.py FONT_DIR
+
+Prints each face's size, glyph count and mapped-character count, then every failed rule; exits 1
+if any failed. The fonts are read back with fontTools (every table decompiled) and drawn with
+unhinted FreeType, whose coverage must equal the source pixel grid exactly.
+"""
+
+from __future__ import annotations
+
+import json
+import sys
+from pathlib import Path
+
+from fontTools.ttLib import TTFont
+
+FONTS = Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(FONTS))
+
+from pixelfont.raster import rasterize  # noqa: E402
+from pixelfont.repertoire import plan_faces  # noqa: E402
+
+STYLES = ("regular", "bold", "italic", "bold-italic")
+GAME = [f"{variant}-{style}" for variant in ("modern", "legacy") for style in STYLES]
+ALL = GAME + ["enchanting", "illager"]
+PRINTABLE = [chr(c) for c in range(0x21, 0x7F)]
+LETTERS_DIGITS = [chr(c) for c in range(0x30, 0x7B) if chr(c).isalnum()]
+GLYPH0 = {"regular": 600, "bold": 700, "italic": 600, "bold-italic": 700}
+
+failures: list[str] = []
+
+
+def check(condition: bool, message: str) -> None:
+    if not condition:
+        failures.append(message)
+
+
+def table(name: str) -> dict[int, int]:
+    data = json.loads((FONTS / "data" / name).read_text(encoding="utf-8"))
+    return {ord(ch): round(width * 100) for ch, width in data.items()}
+
+
+class Face:
+    def __init__(self, path: Path):
+        self.path = path
+        self.font = TTFont(str(path))
+        self.font.ensureDecompiled()  # every table, every glyph: a damaged one raises here
+        self.cmap = self.font.getBestCmap()
+        hmtx = self.font["hmtx"]
+        self.glyph0 = hmtx[self.font.getGlyphOrder()[0]][0]
+        self.advance = {cp: hmtx[name][0] for cp, name in self.cmap.items()}
+
+
+def check_metrics(name: str, face: Face) -> None:
+    f = face.font
+    os2, hhea = f["OS/2"], f["hhea"]
+    got = (
+        f["head"].unitsPerEm,
+        hhea.ascent, hhea.descent, hhea.lineGap,
+        os2.sTypoAscender, os2.sTypoDescender, os2.sTypoLineGap,
+        os2.usWinAscent, os2.usWinDescent,
+    )
+    check(got == (1200, 900, -200, 0, 900, -200, 0, 900, 200), f"{name}: vertical metrics {got}")
+    formats = sorted({t.format for t in f["cmap"].tables})
+    wants = [4, 12] if max(face.cmap) > 0xFFFF else [4]
+    check(formats == wants, f"{name}: cmap formats {formats}, expected {wants}")
+
+
+def check_advances(faces: dict[str, Face]) -> None:
+    modern, legacy = table("game-advances-modern.json"), table("game-advances-legacy-unicode.json")
+    for variant, reference in (("modern", modern), ("legacy", legacy)):
+        regular = faces[f"{variant}-regular"]
+        for style in STYLES:
+            face = faces[f"{variant}-{style}"]
+            bold = "bold" in style
+            check(face.cmap.keys() == regular.cmap.keys(), f"{variant}-{style}: maps other characters than regular")
+            check(face.glyph0 == GLYPH0[style], f"{variant}-{style}: glyph 0 advances {face.glyph0}")
+            wrong = [
+                f"U+{cp:04X} {face.advance[cp]} (game {width})"
+                for cp, width in reference.items()
+                if cp in face.cmap and face.advance[cp] != width + (100 if bold and width else 0)
+            ]
+            check(not wrong, f"{variant}-{style}: advances differ from the game's: {wrong[:5]}")
+        bold, italic, bold_italic = (faces[f"{variant}-{s}"] for s in ("bold", "italic", "bold-italic"))
+        wrong = [ch for ch in PRINTABLE if bold.advance[ord(ch)] != regular.advance[ord(ch)] + 100]
+        check(not wrong, f"{variant}: bold is not regular + 100 for {wrong}")
+        wrong = [cp for cp in regular.cmap if italic.advance[cp] != regular.advance[cp]]
+        check(not wrong, f"{variant}: italic advances differ from regular at {wrong[:5]}")
+        wrong = [cp for cp in bold.cmap if bold_italic.advance[cp] != bold.advance[cp]]
+        check(not wrong, f"{variant}: bold italic advances differ from bold at {wrong[:5]}")
+    missing = [f"U+{cp:04X}" for cp in modern if cp not in faces["modern-regular"].cmap]
+    check(not missing, f"modern: game characters not mapped: {missing[:5]}")
+    check(0x1F525 in faces["modern-regular"].cmap, "modern: U+1F525 not mapped")
+    check(0x1F525 not in faces["legacy-regular"].cmap, "legacy: U+1F525 mapped")
+    check(max(faces["legacy-regular"].cmap) <= 0xFFFF, "legacy: maps characters above the BMP")
+    check(
+        faces["legacy-regular"].cmap.keys() < faces["modern-regular"].cmap.keys(),
+        "legacy: not a proper subset of modern",
+    )
+    for style in STYLES:
+        m, l = faces[f"modern-{style}"], faces[f"legacy-{style}"]
+        wrong = [ch for ch in LETTERS_DIGITS if m.advance[ord(ch)] != l.advance[ord(ch)]]
+        check(not wrong, f"{style}: letters and digits measure differently across variants: {wrong}")
+        differ = [ch for ch in "\"'()*{}" if m.advance[ord(ch)] == l.advance[ord(ch)]]
+        check(not differ, f"{style}: legacy punctuation not wider for {differ}")
+
+
+def check_alphabets(faces: dict[str, Face]) -> None:
+    letters = {ord(c) for c in "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"}
+    expected = {
+        "enchanting": letters | {0x20, 0x200C},
+        "illager": letters | {0x20, 0x200C} | {ord(c) for c in "!,-.0123456789?"},
+    }
+    for name, chars in expected.items():
+        face = faces[name]
+        check(set(face.cmap) == chars, f"{name}: maps {sorted(set(face.cmap) ^ chars)} wrongly")
+        check(face.glyph0 == 600, f"{name}: glyph 0 advances {face.glyph0}")
+        check(face.cmap.get(ord("a")) == face.cmap.get(ord("A")), f"{name}: lowercase differs from capitals")
+    check(ord("5") not in faces["enchanting"].cmap, "enchanting: digits mapped")
+
+
+def check_pixels(font_dir: Path) -> None:
+    """Every regular and bold glyph's FreeType coverage is its pixel grid: 255 inside, 0 outside.
+
+    Our designs are drawn at 12 px per em (one game pixel per screen pixel), Unifont's glyphs at
+    24 px (one Unifont pixel per screen pixel). Italic shears the grid, so it is only drawn.
+    """
+    faces, shapes = plan_faces(FONTS)
+    for face in faces:
+        stem = face.filename[:-4]
+        if stem.endswith("italic"):
+            continue
+        bold = face.info.bold
+        by_name = {name: shapes[shape] for name, shape, _ in face.glyphs}
+        for scale, ppem in ((100, 12), (50, 24)):
+            chars = {cp: by_name[n] for cp, n in face.cmap.items() if by_name[n].scale == scale}
+            if not chars:
+                continue
+            drawn = rasterize(font_dir / face.filename, ppem, sorted(chars))
+            wrong = []
+            for cp, bitmap in chars.items():
+                if bold:
+                    bitmap = bitmap.emboldened(100 // scale)
+                want = {
+                    (x, bitmap.bottom + i)
+                    for i, row in enumerate(bitmap.rows)
+                    for x in range(row.bit_length())
+                    if row >> x & 1
+                }
+                r = drawn[cp]
+                got, grey = set(), False
+                for j in range(r.rows):
+                    for i in range(r.width):
+                        value = r.coverage[j * r.width + i]
+                        if value == 255:
+                            got.add((r.left + i, r.top - 1 - j))
+                        elif value:
+                            grey = True
+                if grey or got != want:
+                    wrong.append(f"U+{cp:04X}")
+            check(not wrong, f"{stem}: {len(wrong)} glyphs at {ppem} px differ from their pixels: {wrong[:8]}")
+
+
+def main(argv: list[str]) -> int:
+    if len(argv) != 2:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    font_dir = Path(argv[1])
+    faces = {}
+    total = 0
+    for name in ALL:
+        path = font_dir / f"{name}.ttf"
+        faces[name] = face = Face(path)
+        size = path.stat().st_size
+        total += size
+        glyphs = len(face.font.getGlyphOrder())
+        print(f"{name + '.ttf':24} {size:>11,} bytes {glyphs:>7,} glyphs {len(face.cmap):>7,} characters")
+        check_metrics(name, face)
+    print(f"{'together':24} {total:>11,} bytes")
+    check_advances(faces)
+    check_alphabets(faces)
+    check_pixels(font_dir)
+    for message in failures:
+        print("FAIL", message)
+    print("all checks passed" if not failures else f"{len(failures)} checks failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
