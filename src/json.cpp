@@ -1,1 +1,676 @@
-// placeholder: implemented with its header
+#include "json.hpp"
+
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+namespace quorin::json {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Byte scanning shared by the writer and the parser: both stop at exactly the
+// bytes a JSON string cannot hold raw, the quote, the backslash and controls.
+
+constexpr bool is_special(unsigned char c) noexcept { return c < 0x20 || c == '"' || c == '\\'; }
+
+constexpr std::uint64_t broadcast(unsigned char c) noexcept { return 0x0101010101010101ULL * c; }
+
+// The high bit of each byte of `w` below `n` (n <= 0x80). A borrow can also mark a
+// byte above a marked one, never below, so the lowest mark is exact.
+constexpr std::uint64_t bytes_below(std::uint64_t w, unsigned char n) noexcept {
+    return (w - broadcast(n)) & ~w & broadcast(0x80);
+}
+
+// Marks the special bytes of `w`, the lowest exactly.
+constexpr std::uint64_t special_bytes(std::uint64_t w) noexcept {
+    return bytes_below(w, 0x20) | bytes_below(w ^ broadcast('"'), 1) | bytes_below(w ^ broadcast('\\'), 1);
+}
+
+// The first special byte in [p, end), or end. Eight bytes a step while they last.
+const char* find_special(const char* p, const char* end) noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            if (std::uint64_t marks = special_bytes(w)) return p + std::countr_zero(marks) / 8;
+            p += 8;
+        }
+    }
+    while (p != end && !is_special(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
+constexpr char lower_hex[] = "0123456789abcdef";
+
+// ---------------------------------------------------------------------------
+// Writer
+
+void append_escaped(std::string& out, std::string_view text) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    for (;;) {
+        const char* run = p;
+        p = find_special(p, end);
+        out.append(run, static_cast<std::size_t>(p - run));
+        if (p == end) return;
+        auto c = static_cast<unsigned char>(*p++);
+        switch (c) {
+            case '\\': out.append("\\\\", 2); break;
+            case '"': out.append("\\\"", 2); break;
+            case '\n': out.append("\\n", 2); break;
+            default: {
+                const char escape[6] = {'\\', 'u', '0', '0', lower_hex[c >> 4], lower_hex[c & 15]};
+                out.append(escape, 6);
+            }
+        }
+    }
+}
+
+void append_color(std::string& out, const TextColor& color) {
+    if (color.is_named()) {
+        out.append(color.named().name());
+        return;
+    }
+    Rgb c = color.rgb();
+    const char hex[7] = {'#',
+                         lower_hex[c.r >> 4], lower_hex[c.r & 15],
+                         lower_hex[c.g >> 4], lower_hex[c.g & 15],
+                         lower_hex[c.b >> 4], lower_hex[c.b & 15]};
+    out.append(hex, 7);
+}
+
+void append_span(std::string& out, const Span& span) {
+    out.append("{\"text\":\"", 9);
+    append_escaped(out, span.text);
+    out.push_back('"');
+    if (span.color) {
+        out.append(",\"color\":\"", 10);
+        append_color(out, *span.color);
+        out.push_back('"');
+    }
+    const Style& s = span.style;
+    if (s.bold) out.append(",\"bold\":true", 12);
+    if (s.italic) out.append(",\"italic\":true", 14);
+    if (s.underlined) out.append(",\"underlined\":true", 18);
+    if (s.strikethrough) out.append(",\"strikethrough\":true", 21);
+    if (s.obfuscated) out.append(",\"obfuscated\":true", 18);
+    out.push_back('}');
+}
+
+constexpr std::string_view empty_component = R"({"text":""})";
+
+// Room for a span with every key and a long color name: texts rarely need
+// escapes, so this is almost always the final size.
+constexpr std::size_t span_overhead = 128;
+
+}  // namespace
+
+std::string span_to_json(const Span& span) {
+    std::string out;
+    out.reserve(span.text.size() + span_overhead);
+    append_span(out, span);
+    return out;
+}
+
+std::string to_json(const Quorin& text) {
+    const auto& spans = text.spans();
+    if (spans.empty()) return std::string(empty_component);
+    if (spans.size() == 1) return span_to_json(spans.front());
+    std::size_t size = empty_component.size() + 2;
+    for (const Span& span : spans) size += span.text.size() + span_overhead;
+    std::string out;
+    out.reserve(size);
+    out.push_back('[');
+    out.append(empty_component);
+    for (const Span& span : spans) {
+        out.push_back(',');
+        append_span(out, span);
+    }
+    out.push_back(']');
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Value tree
+
+std::string ParseError::display() const { return "invalid JSON: " + description; }
+
+Kind Value::kind() const noexcept { return doc_->nodes_[index_].kind; }
+
+bool Value::as_bool() const noexcept { return doc_->nodes_[index_].boolean; }
+
+std::string_view Value::as_string() const noexcept { return doc_->text_of(doc_->nodes_[index_]); }
+
+Value::Children Value::children() const noexcept {
+    bool keyed = kind() == Kind::Object;
+    return Children(Iterator(doc_, index_ + 1, keyed), Iterator(doc_, doc_->nodes_[index_].end, keyed));
+}
+
+std::optional<Value> Value::find(std::string_view key) const noexcept {
+    std::optional<Value> found;
+    for (auto [name, value] : children())
+        if (name == key) found = value;
+    return found;
+}
+
+Value::Member Value::Iterator::operator*() const noexcept {
+    if (!keyed_) return {{}, Value(doc_, index_)};
+    return {doc_->text_of(doc_->nodes_[index_]), Value(doc_, index_ + 1)};
+}
+
+Value::Iterator& Value::Iterator::operator++() noexcept {
+    index_ = doc_->nodes_[keyed_ ? index_ + 1 : index_].end;
+    return *this;
+}
+
+// ---------------------------------------------------------------------------
+// Parser: one function per production over a cursor that knows its depth.
+
+namespace {
+
+enum class Fault : std::uint8_t {
+    EofValue,
+    EofList,
+    EofObject,
+    EofString,
+    ExpectedValue,
+    ExpectedIdent,
+    ExpectedColon,
+    ExpectedCommaOrBracket,
+    ExpectedCommaOrBrace,
+    KeyMustBeString,
+    TrailingComma,
+    TrailingCharacters,
+    InvalidEscape,
+    UnexpectedEndOfHexEscape,
+    LoneLeadingSurrogate,
+    ControlCharacter,
+    InvalidNumber,
+    NumberOutOfRange,
+    RecursionLimit,
+};
+
+std::string_view fault_text(Fault fault) noexcept {
+    switch (fault) {
+        case Fault::EofValue: return "EOF while parsing a value";
+        case Fault::EofList: return "EOF while parsing a list";
+        case Fault::EofObject: return "EOF while parsing an object";
+        case Fault::EofString: return "EOF while parsing a string";
+        case Fault::ExpectedValue: return "expected value";
+        case Fault::ExpectedIdent: return "expected ident";
+        case Fault::ExpectedColon: return "expected `:`";
+        case Fault::ExpectedCommaOrBracket: return "expected `,` or `]`";
+        case Fault::ExpectedCommaOrBrace: return "expected `,` or `}`";
+        case Fault::KeyMustBeString: return "key must be a string";
+        case Fault::TrailingComma: return "trailing comma";
+        case Fault::TrailingCharacters: return "trailing characters";
+        case Fault::InvalidEscape: return "invalid escape";
+        case Fault::UnexpectedEndOfHexEscape: return "unexpected end of hex escape";
+        case Fault::LoneLeadingSurrogate: return "lone leading surrogate in hex escape";
+        case Fault::ControlCharacter: return "control character (\\u0000-\\u001F) found while parsing a string";
+        case Fault::InvalidNumber: return "invalid number";
+        case Fault::NumberOutOfRange: return "number out of range";
+        case Fault::RecursionLimit: return "recursion limit exceeded";
+    }
+    return {};
+}
+
+constexpr int max_depth = 127;
+
+constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) noexcept {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+class Parser {
+public:
+    Parser(std::string_view input, Document& doc) noexcept : in_(input), doc_(doc) {}
+
+    // The whole input as one value with only whitespace around it.
+    bool document() {
+        if (!value()) return false;
+        skip_whitespace();
+        if (!at_end()) return fail(Fault::TrailingCharacters);
+        return true;
+    }
+
+    // The one formatter: line and column of the fault byte, or of the end.
+    ParseError error() const {
+        std::string_view before = in_.substr(0, fault_at_);
+        std::size_t line = 1;
+        for (char c : before) line += c == '\n';
+        std::size_t newline = before.rfind('\n');
+        std::size_t line_start = newline == std::string_view::npos ? 0 : newline + 1;
+        std::size_t seen_through = fault_at_ < in_.size() ? fault_at_ + 1 : in_.size();
+        std::string description(fault_text(fault_));
+        description += " at line " + std::to_string(line) + " column " + std::to_string(seen_through - line_start);
+        return ParseError{std::move(description)};
+    }
+
+private:
+    bool value() {
+        skip_whitespace();
+        if (at_end()) return fail(Fault::EofValue);
+        switch (peek()) {
+            case '{': return object();
+            case '[': return array();
+            case '"': return string();
+            case 't': return literal("true", Kind::Bool, true);
+            case 'f': return literal("false", Kind::Bool, false);
+            case 'n': return literal("null", Kind::Null, false);
+            case '-':
+            case '0': case '1': case '2': case '3': case '4':
+            case '5': case '6': case '7': case '8': case '9': return number();
+            default: return fail(Fault::ExpectedValue);
+        }
+    }
+
+    bool array() {
+        if (depth_ == max_depth) return fail(Fault::RecursionLimit);
+        std::uint32_t self = open(Kind::Array);
+        skip_whitespace();
+        if (at_end()) return fail(Fault::EofList);
+        if (peek() == ']') return close(self);
+        for (;;) {
+            if (!value()) return false;
+            skip_whitespace();
+            if (at_end()) return fail(Fault::EofList);
+            if (peek() == ']') return close(self);
+            if (peek() != ',') return fail(Fault::ExpectedCommaOrBracket);
+            ++pos_;
+            skip_whitespace();
+            if (!at_end() && peek() == ']') return fail(Fault::TrailingComma);
+        }
+    }
+
+    bool object() {
+        if (depth_ == max_depth) return fail(Fault::RecursionLimit);
+        std::uint32_t self = open(Kind::Object);
+        skip_whitespace();
+        if (at_end()) return fail(Fault::EofObject);
+        if (peek() == '}') return close(self);
+        for (;;) {
+            if (peek() != '"') return fail(Fault::KeyMustBeString);
+            if (!string()) return false;
+            skip_whitespace();
+            if (at_end()) return fail(Fault::EofObject);
+            if (peek() != ':') return fail(Fault::ExpectedColon);
+            ++pos_;
+            if (!value()) return false;
+            skip_whitespace();
+            if (at_end()) return fail(Fault::EofObject);
+            if (peek() == '}') return close(self);
+            if (peek() != ',') return fail(Fault::ExpectedCommaOrBrace);
+            ++pos_;
+            skip_whitespace();
+            if (at_end()) return fail(Fault::EofObject);
+            if (peek() == '}') return fail(Fault::TrailingComma);
+        }
+    }
+
+    // A string value or key. Without escapes its text stays a view into the input.
+    bool string() {
+        ++pos_;  // the opening quote
+        std::size_t start = pos_;
+        pos_ = offset_of(find_special(in_.data() + pos_, in_.data() + in_.size()));
+        if (!at_end() && peek() == '"') {
+            push(Kind::String, false, false, start, pos_ - start);
+            ++pos_;
+            return true;
+        }
+        return escaped_string(start);
+    }
+
+    // The rest of a string from its first special byte on (the cursor), decoded
+    // into the document's buffer.
+    bool escaped_string(std::size_t run) {
+        std::string& out = doc_.decoded_;
+        std::size_t offset = out.size();
+        for (;;) {
+            out.append(in_.data() + run, pos_ - run);
+            if (at_end()) return fail(Fault::EofString);
+            auto c = static_cast<unsigned char>(peek());
+            if (c == '"') break;
+            if (c < 0x20) return fail(Fault::ControlCharacter);
+            ++pos_;  // the backslash
+            if (!escape(out)) return false;
+            run = pos_;
+            pos_ = offset_of(find_special(in_.data() + pos_, in_.data() + in_.size()));
+        }
+        push(Kind::String, false, true, offset, out.size() - offset);
+        ++pos_;
+        return true;
+    }
+
+    // The escape after a backslash; the cursor is on its letter.
+    bool escape(std::string& out) {
+        if (at_end()) return fail(Fault::EofString);
+        char decoded;
+        switch (peek()) {
+            case '"': decoded = '"'; break;
+            case '\\': decoded = '\\'; break;
+            case '/': decoded = '/'; break;
+            case 'b': decoded = '\b'; break;
+            case 'f': decoded = '\f'; break;
+            case 'n': decoded = '\n'; break;
+            case 'r': decoded = '\r'; break;
+            case 't': decoded = '\t'; break;
+            case 'u': return unicode_escape(out);
+            default: return fail(Fault::InvalidEscape);
+        }
+        out.push_back(decoded);
+        ++pos_;
+        return true;
+    }
+
+    // `\uXXXX`, or a leading and a trailing surrogate as two such escapes. The
+    // cursor is on the first `u`. A surrogate fault lies on the last hex digit
+    // that makes it one.
+    bool unicode_escape(std::string& out) {
+        ++pos_;
+        std::uint32_t unit = 0;
+        if (!hex_quad(unit)) return false;
+        if (unit >= 0xDC00 && unit <= 0xDFFF) return fail(Fault::LoneLeadingSurrogate, pos_ - 1);
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            for (char expected : {'\\', 'u'}) {
+                if (at_end()) return fail(Fault::EofString);
+                if (peek() != expected) return fail(Fault::UnexpectedEndOfHexEscape);
+                ++pos_;
+            }
+            std::uint32_t low = 0;
+            if (!hex_quad(low)) return false;
+            if (low < 0xDC00 || low > 0xDFFF) return fail(Fault::LoneLeadingSurrogate, pos_ - 1);
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        }
+        utf8::append(out, unit);
+        return true;
+    }
+
+    bool hex_quad(std::uint32_t& unit) {
+        for (int k = 0; k < 4; ++k) {
+            if (at_end()) return fail(Fault::EofString);
+            int digit = hex_value(peek());
+            if (digit < 0) return fail(Fault::InvalidEscape);
+            unit = unit * 16 + static_cast<std::uint32_t>(digit);
+            ++pos_;
+        }
+        return true;
+    }
+
+    // -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?, then its magnitude.
+    bool number() {
+        std::size_t start = pos_;
+        if (peek() == '-') ++pos_;
+        if (at_end()) return fail(Fault::InvalidNumber);
+        std::size_t int_start = pos_;
+        if (peek() == '0') {
+            ++pos_;
+            if (!at_end() && is_digit(peek())) return fail(Fault::InvalidNumber);
+        } else if (is_digit(peek())) {
+            skip_digits();
+        } else {
+            return fail(Fault::InvalidNumber);
+        }
+        std::string_view int_digits = in_.substr(int_start, pos_ - int_start);
+        std::string_view frac_digits;
+        if (!at_end() && peek() == '.') {
+            ++pos_;
+            std::size_t frac_start = pos_;
+            if (at_end() || !is_digit(peek())) return fail(Fault::InvalidNumber);
+            skip_digits();
+            frac_digits = in_.substr(frac_start, pos_ - frac_start);
+        }
+        std::int64_t exponent = 0;
+        if (!at_end() && (peek() == 'e' || peek() == 'E')) {
+            ++pos_;
+            bool negative = false;
+            if (!at_end() && (peek() == '+' || peek() == '-')) negative = in_[pos_++] == '-';
+            if (at_end() || !is_digit(peek())) return fail(Fault::InvalidNumber);
+            constexpr std::int64_t saturated = 1'000'000'000'000'000;
+            for (; !at_end() && is_digit(peek()); ++pos_)
+                if (exponent < saturated) exponent = exponent * 10 + (peek() - '0');
+            if (negative) exponent = -exponent;
+        }
+        std::string_view token = in_.substr(start, pos_ - start);
+        if (!fits_double(token, int_digits, frac_digits, exponent))
+            return fail(Fault::NumberOutOfRange, pos_ - 1);
+        push(Kind::Number, false, false, start, token.size());
+        return true;
+    }
+
+    // Whether a well-formed number stays finite as a double. Decided from the
+    // decimal exponent of its first significant digit; only a value between 1e308
+    // and 1e309 is converted to find out.
+    static bool fits_double(std::string_view token, std::string_view int_digits,
+                            std::string_view frac_digits, std::int64_t exponent) noexcept {
+        std::int64_t lead;
+        if (std::size_t k = int_digits.find_first_not_of('0'); k != std::string_view::npos) {
+            lead = static_cast<std::int64_t>(int_digits.size() - k) - 1;
+        } else if (std::size_t j = frac_digits.find_first_not_of('0'); j != std::string_view::npos) {
+            lead = -static_cast<std::int64_t>(j) - 1;
+        } else {
+            return true;  // zero
+        }
+        lead += exponent;
+        if (lead <= 307) return true;  // below 1e308 < DBL_MAX
+        if (lead >= 309) return false;  // at least 1e309
+        double value;
+        return std::from_chars(token.data(), token.data() + token.size(), value).ec == std::errc{};
+    }
+
+    bool literal(std::string_view word, Kind kind, bool boolean) {
+        for (char expected : word) {
+            if (at_end()) return fail(Fault::EofValue);
+            if (peek() != expected) return fail(Fault::ExpectedIdent);
+            ++pos_;
+        }
+        push(kind, boolean);
+        return true;
+    }
+
+    // Pushes a container node with the cursor on its bracket, and steps inside.
+    std::uint32_t open(Kind kind) {
+        ++depth_;
+        ++pos_;
+        auto self = static_cast<std::uint32_t>(doc_.nodes_.size());
+        doc_.nodes_.emplace_back().kind = kind;
+        return self;
+    }
+
+    // Ends the container `self` with the cursor on its closing bracket.
+    bool close(std::uint32_t self) {
+        --depth_;
+        ++pos_;
+        doc_.nodes_[self].end = static_cast<std::uint32_t>(doc_.nodes_.size());
+        return true;
+    }
+
+    // Appends a value without children. Built in place: a node assembled on the
+    // stack and then copied costs a store-forwarding stall per value.
+    void push(Kind kind, bool boolean = false, bool decoded = false, std::size_t offset = 0,
+              std::size_t length = 0) {
+        Document::Node& node = doc_.nodes_.emplace_back();
+        node.kind = kind;
+        node.boolean = boolean;
+        node.decoded = decoded;
+        node.end = static_cast<std::uint32_t>(doc_.nodes_.size());
+        node.offset = offset;
+        node.length = length;
+    }
+
+    bool fail(Fault fault) noexcept { return fail(fault, pos_); }
+    bool fail(Fault fault, std::size_t at) noexcept {
+        fault_ = fault;
+        fault_at_ = at;
+        return false;
+    }
+
+    bool at_end() const noexcept { return pos_ == in_.size(); }
+    char peek() const noexcept { return in_[pos_]; }
+    std::size_t offset_of(const char* p) const noexcept { return static_cast<std::size_t>(p - in_.data()); }
+
+    void skip_whitespace() noexcept {
+        while (!at_end()) {
+            char c = peek();
+            if (c > ' ' || (c != ' ' && c != '\n' && c != '\r' && c != '\t')) return;
+            ++pos_;
+        }
+    }
+
+    void skip_digits() noexcept {
+        while (!at_end() && is_digit(peek())) ++pos_;
+    }
+
+    std::string_view in_;
+    Document& doc_;
+    std::size_t pos_ = 0;
+    int depth_ = 0;  // containers open around the cursor
+    Fault fault_ = Fault::EofValue;
+    std::size_t fault_at_ = 0;  // byte index, or the input size for the end
+};
+
+std::variant<Document, ParseError> Document::parse(std::string_view input) {
+    Document doc;
+    doc.input_ = input;
+    // About one node for every few bytes of a typical component; one allocation.
+    doc.nodes_.reserve(input.size() / 6 + 4);
+    Parser parser(input, doc);
+    if (!parser.document()) return parser.error();
+    return doc;
+}
+
+// ---------------------------------------------------------------------------
+// Component reader
+
+namespace {
+
+// The members a component reads; indexes into Component::members.
+enum Member : std::uint8_t { Text, Color, Bold, Italic, Underlined, Strikethrough, Obfuscated, Translate, Extra, Other };
+
+// Compares with a fixed length, so that no library call is made.
+template <std::size_t N>
+bool is_key(std::string_view key, const char (&name)[N]) noexcept {
+    return std::memcmp(key.data(), name, N - 1) == 0;
+}
+
+Member member_of(std::string_view key) noexcept {
+    switch (key.size()) {
+        case 4: return is_key(key, "text") ? Text : is_key(key, "bold") ? Bold : Other;
+        case 5: return is_key(key, "color") ? Color : is_key(key, "extra") ? Extra : Other;
+        case 6: return is_key(key, "italic") ? Italic : Other;
+        case 9: return is_key(key, "translate") ? Translate : Other;
+        case 10: return is_key(key, "underlined") ? Underlined : is_key(key, "obfuscated") ? Obfuscated : Other;
+        case 13: return is_key(key, "strikethrough") ? Strikethrough : Other;
+        default: return Other;
+    }
+}
+
+}  // namespace
+
+// One component object's members, found in a single pass; a later duplicate
+// replaces an earlier one.
+class Component {
+public:
+    explicit Component(Value object) noexcept : doc_(object.doc_) {
+        for (auto [key, value] : object.children())
+            if (Member m = member_of(key); m != Other) index_[m] = value.index_;
+    }
+
+    // The member `m` when present with the kind `kind`.
+    std::optional<Value> get(Member m, Kind kind) const noexcept {
+        if (index_[m] == 0) return std::nullopt;
+        Value value(doc_, index_[m]);
+        if (!value.is(kind)) return std::nullopt;
+        return value;
+    }
+
+private:
+    const Document* doc_;
+    std::uint32_t index_[Other] = {};  // node indexes; 0, the root, is nobody's member
+};
+
+namespace {
+
+void extract_component(Value object, const std::optional<TextColor>& inherited_color, Style style,
+                       std::vector<Span>& out) {
+    Component members(object);
+    std::optional<TextColor> color = inherited_color;
+    if (auto name = members.get(Color, Kind::String))
+        if (auto parsed = TextColor::parse(name->as_string())) color = parsed;
+
+    struct Flag { Member member; bool Style::*field; };
+    static constexpr Flag flags[] = {
+        {Bold, &Style::bold}, {Italic, &Style::italic}, {Underlined, &Style::underlined},
+        {Strikethrough, &Style::strikethrough}, {Obfuscated, &Style::obfuscated},
+    };
+    for (const Flag& flag : flags)
+        if (auto value = members.get(flag.member, Kind::Bool)) style.*flag.field = value->as_bool();
+
+    if (auto text = members.get(Text, Kind::String))
+        push_text_with_inheritance(text->as_string(), color, style, out);
+    if (auto key = members.get(Translate, Kind::String))
+        out.push_back(Span{std::string(key->as_string()), color, style});
+    if (auto extra = members.get(Extra, Kind::Array))
+        for (auto [unused, child] : extra->children()) extract_spans(child, color, style, out);
+}
+
+Style either(const Style& a, const Style& b) noexcept {
+    return {a.bold || b.bold, a.italic || b.italic, a.underlined || b.underlined,
+            a.strikethrough || b.strikethrough, a.obfuscated || b.obfuscated};
+}
+
+}  // namespace
+
+void extract_spans(Value value, const std::optional<TextColor>& color, Style style, std::vector<Span>& out) {
+    switch (value.kind()) {
+        case Kind::String: push_text_with_inheritance(value.as_string(), color, style, out); break;
+        case Kind::Array:
+            for (auto [unused, element] : value.children()) extract_spans(element, color, style, out);
+            break;
+        case Kind::Object: extract_component(value, color, style, out); break;
+        case Kind::Null:
+        case Kind::Bool:
+        case Kind::Number: break;
+    }
+}
+
+void push_text_with_inheritance(std::string_view text, const std::optional<TextColor>& color, Style style,
+                                std::vector<Span>& out) {
+    if (text.empty()) return;
+    // Without a "§" the legacy reading is the text itself with no color.
+    if (text.find("\xC2\xA7") == std::string_view::npos) {
+        out.push_back(Span{std::string(text), color, style});
+        return;
+    }
+    Quorin parsed = Quorin::parse(text);
+    bool colored = false;
+    for (const Span& span : parsed.spans()) colored = colored || span.color.has_value();
+    if (parsed.is_empty() || !colored) {
+        out.push_back(Span{std::string(text), color, style});
+        return;
+    }
+    for (Span& span : parsed.spans()) {
+        if (!span.color) span.color = color;
+        span.style = either(span.style, style);
+        out.push_back(std::move(span));
+    }
+}
+
+ParseResult try_parse_json_component(std::string_view input) {
+    auto parsed = Document::parse(input);
+    if (auto* error = std::get_if<ParseError>(&parsed)) return std::move(*error);
+    std::vector<Span> spans;
+    extract_spans(std::get<Document>(parsed).root(), std::nullopt, Style{}, spans);
+    return Quorin(std::move(spans));
+}
+
+}  // namespace quorin::json

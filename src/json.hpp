@@ -1,0 +1,157 @@
+// JSON text components: the writer of the compact form and the reader that
+// flattens nesting and inheritance into spans, over the core's own strict parser.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "color.hpp"
+#include "text.hpp"
+
+namespace quorin::json {
+
+// ---------------------------------------------------------------------------
+// Writer
+
+/// The compact JSON form of `text`: `{"text":""}` with no spans, the one span's
+/// object with one, otherwise an array led by `{"text":""}`.
+std::string to_json(const Quorin& text);
+/// One span as `{"text":…,"color":…,"bold":true,…}`; only set flags are written.
+std::string span_to_json(const Span& span);
+
+// ---------------------------------------------------------------------------
+// Value tree
+
+/// Why a document is not JSON: the fault text with its line and column, e.g.
+/// "trailing comma at line 1 column 4".
+struct ParseError {
+    std::string description;
+
+    /// "invalid JSON: " followed by the description.
+    std::string display() const;
+    friend bool operator==(const ParseError&, const ParseError&) = default;
+};
+
+enum class Kind : std::uint8_t { Null, Bool, Number, String, Array, Object };
+
+class Document;
+
+/// A handle on one value of a Document; valid while the document lives.
+class Value {
+public:
+    class Iterator;
+    struct Member;
+    class Children;
+
+    Kind kind() const noexcept;
+    bool is(Kind k) const noexcept { return kind() == k; }
+    /// Requires Bool.
+    bool as_bool() const noexcept;
+    /// Requires String: the decoded text.
+    std::string_view as_string() const noexcept;
+    /// Requires Array or Object: elements, or members in document order.
+    Children children() const noexcept;
+    /// Requires Object: the value of the last member named exactly `key`.
+    std::optional<Value> find(std::string_view key) const noexcept;
+
+private:
+    friend class Document;
+    friend class Component;
+    Value(const Document* doc, std::uint32_t index) noexcept : doc_(doc), index_(index) {}
+    const Document* doc_;
+    std::uint32_t index_;
+};
+
+/// An object member; `key` is unused (empty) for array elements.
+struct Value::Member {
+    std::string_view key;
+    Value value;
+};
+
+class Value::Iterator {
+public:
+    Member operator*() const noexcept;
+    Iterator& operator++() noexcept;
+    friend bool operator==(const Iterator&, const Iterator&) = default;
+
+private:
+    friend class Value;
+    Iterator(const Document* doc, std::uint32_t index, bool keyed) noexcept
+        : doc_(doc), index_(index), keyed_(keyed) {}
+    const Document* doc_;
+    std::uint32_t index_;
+    bool keyed_;
+};
+
+class Value::Children {
+public:
+    Iterator begin() const noexcept { return first_; }
+    Iterator end() const noexcept { return last_; }
+
+private:
+    friend class Value;
+    Children(Iterator first, Iterator last) noexcept : first_(first), last_(last) {}
+    Iterator first_;
+    Iterator last_;
+};
+
+/// A parsed document: one arena of nodes in document order. Unescaped strings are
+/// views into the input, so the input must outlive the document. Node indexes are
+/// 32-bit, which holds for inputs under 8 GiB (at most one node per two bytes).
+class Document {
+public:
+    /// Parses `input` as exactly one RFC 8259 document, nesting at most 127 deep.
+    /// Of duplicate keys the last counts; numbers are checked, never kept.
+    static std::variant<Document, ParseError> parse(std::string_view input);
+
+    Value root() const noexcept { return Value(this, 0); }
+
+private:
+    friend class Value;
+    friend class Parser;
+
+    // One value. A container's children follow it directly; an object's members
+    // are key, value pairs. `end` is the index one past this node's subtree.
+    struct Node {
+        Kind kind = Kind::Null;
+        bool boolean = false;
+        bool decoded = false;  // String: text lives in decoded_, not in input_
+        std::uint32_t end = 0;
+        std::size_t offset = 0;  // String: where its text starts
+        std::size_t length = 0;
+    };
+
+    std::string_view text_of(const Node& node) const noexcept {
+        const char* base = node.decoded ? decoded_.data() : input_.data();
+        return {base + node.offset, node.length};
+    }
+
+    std::string_view input_;
+    std::vector<Node> nodes_;
+    std::string decoded_;  // the texts of strings holding escapes, back to back
+};
+
+// ---------------------------------------------------------------------------
+// Component reader
+
+using ParseResult = std::variant<Quorin, ParseError>;
+
+/// Reads one JSON text component into flat spans. Fails only when `input` is
+/// not a JSON document; everything a document holds is otherwise tolerated.
+ParseResult try_parse_json_component(std::string_view input);
+
+/// Appends the spans of `value`, inheriting `color` and `style`.
+void extract_spans(Value value, const std::optional<TextColor>& color, Style style,
+                   std::vector<Span>& out);
+
+/// Appends the spans of one component text. Its "§" codes count only when some
+/// code gives a color; otherwise the text is kept whole, codes included.
+void push_text_with_inheritance(std::string_view text, const std::optional<TextColor>& color,
+                                Style style, std::vector<Span>& out);
+
+}  // namespace quorin::json
