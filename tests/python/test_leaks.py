@@ -1,0 +1,143 @@
+"""Nothing leaks: every public callable, called in a loop, leaves the count of Python memory
+blocks (sys.getallocatedblocks) and the process's resident memory (/proc/self/statm) flat
+after a warm-up. The payloads are large enough (a kilobyte of text, a quarter-megabyte canvas,
+a whole set of parsed faces) that a copy kept per call would stand out of the noise."""
+
+import gc
+import os
+import sys
+
+import pytest
+
+import quorin
+
+TEXT = "§6§lGold bold §r§7and §agreen §ksecret " * 28  # about a kilobyte
+JSON = quorin.Quorin.parse(TEXT).to_json()
+PAGE = os.sysconf("SC_PAGE_SIZE")
+
+# Allowed growth after the warm-up, for a whole loop.
+BLOCK_SLACK = 64
+RSS_SLACK = 1 << 20
+
+
+def has(*names):
+    return all(name in getattr(quorin, "__all__", ()) for name in names)
+
+
+def under_asan():
+    with open("/proc/self/maps") as maps:
+        return "libasan" in maps.read()
+
+
+def resident_bytes():
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[1]) * PAGE
+
+
+def quorin_value():
+    return quorin.Quorin.parse(TEXT)
+
+
+def spent_builder():
+    builder = quorin.Quorin.parse(TEXT).span(TEXT)
+    builder.bold()  # spends `builder`; the builder it returns is dropped at once
+    builder.then(TEXT).build()  # methods of a spent builder
+    del builder
+
+
+def abandoned_builder():
+    quorin.Quorin().span(TEXT).color("#12ABEF").then(TEXT).italic()  # dropped while holding
+
+
+def raise_and_drop(call, exc):
+    try:
+        call()
+    except exc:
+        pass
+    else:
+        raise AssertionError("no exception")
+
+
+def text_cases():
+    q = quorin_value()
+    span = q.spans()[1]
+    return [
+        ("strip_codes", 4000, lambda: quorin.strip_codes(TEXT)),
+        ("count_visible_chars", 4000, lambda: quorin.count_visible_chars(TEXT)),
+        ("named_colors", 4000, quorin.named_colors),
+        ("Quorin()", 4000, quorin.Quorin),
+        ("Quorin.parse", 4000, quorin_value),
+        ("Quorin.parse_json", 4000, lambda: quorin.Quorin.parse_json(JSON)),
+        ("Quorin.parse_json/error", 4000, lambda: raise_and_drop(lambda: quorin.Quorin.parse_json(JSON[:-1]), ValueError)),
+        ("plain_text/str/repr/len", 4000, lambda: (q.plain_text(), str(q), repr(q), len(q))),
+        ("to_legacy", 4000, q.to_legacy),
+        ("to_json", 4000, q.to_json),
+        ("spans", 2000, q.spans),
+        ("is_empty", 4000, q.is_empty),
+        ("concat", 4000, lambda: q.concat(q)),
+        ("span/build", 4000, lambda: q.span(TEXT).build()),
+        ("SpanBuilder/all-steps", 2000,
+         lambda: q.span(TEXT).color("red").bold().italic().underlined().strikethrough().obfuscated().then(TEXT).color("#0A0B0C").build()),
+        ("SpanBuilder/spent", 4000, spent_builder),
+        ("SpanBuilder/abandoned", 4000, abandoned_builder),
+        ("Span/Color/Style", 4000,
+         lambda: (span.text, span.color.rgb, span.color.name, span.color.code, span.color.is_named, span.color.to_hex(),
+                  repr(span), repr(span.color), repr(span.style), span.style.bold, span.style.obfuscated)),
+        ("argument-error", 4000, lambda: raise_and_drop(lambda: quorin.strip_codes(text=TEXT, extra=1), TypeError)),
+        ("conversion-error", 4000, lambda: raise_and_drop(lambda: q.span(TEXT).color(5), TypeError)),
+        ("unicode-error", 4000, lambda: raise_and_drop(lambda: quorin.Quorin.parse(TEXT + "\ud800"), UnicodeEncodeError)),
+    ]
+
+
+def rendering_cases():
+    if not has("FontFamily", "FontSystem", "LayoutOptions", "RenderResult", "render", "render_family"):
+        return []
+    fs = quorin.FontSystem.modern()
+    q = quorin_value()
+    opts = quorin.LayoutOptions(16).with_max_width(200).with_shadow(True).with_align("center").with_line_spacing(2)
+    faces = quorin.Quorin.parse("§lB§oI§r§oI§lBI R")
+
+    def dropped_font_system():
+        other = quorin.FontSystem.legacy()
+        # Parses all four faces of the variant: regular, bold, italic, bold italic.
+        quorin.render(other, faces, 8, 8, quorin.LayoutOptions(8))
+        other.measure(TEXT, 8)
+        del other
+
+    return [
+        ("FontFamily", 4000, lambda: (repr(quorin.FontFamily.Illager), int(quorin.FontFamily.Enchanting),
+                                      quorin.FontFamily.Minecraft == 0, quorin.FontFamily.Minecraft == 2**100)),
+        ("FontSystem.modern/legacy", 2000, lambda: (quorin.FontSystem.modern(), quorin.FontSystem.legacy())),
+        ("FontSystem/dropped-with-faces", 300, dropped_font_system),
+        ("measure", 4000, lambda: fs.measure(TEXT, 16)),
+        ("measure_family", 4000, lambda: fs.measure_family(TEXT, 16, quorin.FontFamily.Illager)),
+        ("ascent_ratio", 4000, fs.ascent_ratio),
+        ("LayoutOptions/with_*", 4000,
+         lambda: quorin.LayoutOptions(12).with_max_width(5).with_shadow(False).with_align(TEXT).with_line_spacing(1)),
+        ("render", 400, lambda: quorin.render(fs, q, 256, 256, opts)),
+        ("RenderResult/data", 400, lambda: quorin.render(fs, faces, 256, 256, opts).data()),
+        ("RenderResult/to_bytes", 400, lambda: quorin.render(fs, faces, 256, 256, opts).to_bytes()),
+        ("render_family", 400, lambda: quorin.render_family(fs, "Hello §cworld", 256, 256, 16, quorin.FontFamily.Enchanting)),
+        ("render/no-memory", 2000, lambda: raise_and_drop(lambda: quorin.render(fs, q, 2**32 - 1, 2**32 - 1, opts), MemoryError)),
+        ("render/overflow", 4000, lambda: raise_and_drop(lambda: quorin.render(fs, q, 2**32, 1, opts), OverflowError)),
+    ]
+
+
+def measure(call, count):
+    gc.collect()
+    blocks, rss = sys.getallocatedblocks(), resident_bytes()
+    for _ in range(count):
+        call()
+    gc.collect()
+    return sys.getallocatedblocks() - blocks, resident_bytes() - rss
+
+
+@pytest.mark.parametrize("call, count", [pytest.param(c, n, id=i) for i, n, c in text_cases() + rendering_cases()])
+def test_memory_stays_flat(call, count):
+    warm_up = max(count // 10, 20)
+    for _ in range(warm_up):
+        call()
+    grown_blocks, grown_rss = measure(call, count)
+    assert grown_blocks <= BLOCK_SLACK, f"{grown_blocks} Python blocks more after {count} calls"
+    if not under_asan():  # ASan's quarantine holds freed memory, so its RSS says nothing
+        assert grown_rss <= RSS_SLACK, f"{grown_rss} bytes more resident after {count} calls"
