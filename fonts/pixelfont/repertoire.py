@@ -4,8 +4,9 @@ Advances are in font units. The rules (fonts/README.md has the reasoning):
 
 - our designs advance as their files say; the game-font designs match the game's own widths;
 - a Unifont glyph advances as the variant's table of game widths says where it lists the
-  character, else by its inked width plus one game pixel; a glyph without ink advances by half
-  its Unifont cell (400 units for a narrow cell, 800 for a wide one);
+  character (its ink centred in that advance less one pixel), else by its inked width plus one
+  game pixel (its ink at the pen); a glyph without ink advances by half its Unifont cell (400
+  units for a narrow cell, 800 for a wide one);
 - bold adds one game pixel to every advance except a zero one; italic keeps the regular advance.
 """
 
@@ -46,6 +47,15 @@ def _unifont_advance(bitmap: Bitmap, cell: int) -> int:
     if bitmap.empty:
         return cell * UNIFONT_PIXEL
     return bitmap.ink_width * UNIFONT_PIXEL + GAME_PIXEL
+
+
+def _centred(bitmap: Bitmap, advance: int) -> tuple[Bitmap, int]:
+    """A Unifont glyph whose advance the game fixes, its ink centred in the advance less one pixel."""
+    spare = (advance - GAME_PIXEL) // UNIFONT_PIXEL - bitmap.ink_width
+    if spare < 2 or bitmap.empty:
+        return bitmap, advance
+    shift = spare // 2
+    return Bitmap(tuple(row << shift for row in bitmap.rows), bitmap.bottom, bitmap.scale), advance
 
 
 def _designs(root: Path, name: str):
@@ -123,7 +133,10 @@ def plan_faces(root: Path) -> tuple[list[Face], list[Bitmap]]:
     for cp, (bitmap, cell) in unifont.items():
         if cp > 0xFFFF and cp not in modern_table:
             continue
-        modern[cp] = (bitmap, modern_table.get(cp, _unifont_advance(bitmap, cell)))
+        if cp in modern_table:
+            modern[cp] = _centred(bitmap, modern_table[cp])
+        else:
+            modern[cp] = (bitmap, _unifont_advance(bitmap, cell))
     for cp, (bitmap, advance) in compose_latin(root, ascii_designs, modern_table).items():
         modern[cp] = (bitmap, advance)
     modern.update(ascii_chars)
@@ -136,7 +149,7 @@ def plan_faces(root: Path) -> tuple[list[Face], list[Bitmap]]:
         if cp > 0xFFFF:
             continue
         if cp in legacy_table:
-            legacy[cp] = (bitmap, legacy_table[cp])
+            legacy[cp] = _centred(bitmap, legacy_table[cp])
         elif cp in LATIN:
             legacy[cp] = (bitmap, _unifont_advance(bitmap, cell))
     legacy.update(ascii_chars)
