@@ -7,8 +7,8 @@
 # 1. g++ with AddressSanitizer and UndefinedBehaviorSanitizer (QUORIN_SANITIZE): the core
 #    tests, the fuzz corpora replayed as tests, then the Python tests against this build of
 #    the extension (first on PYTHONPATH, with the sanitizer runtimes preloaded).
-# 2. clang with libFuzzer: each fuzz target for FUZZ_SECONDS (default 60) on a scratch copy
-#    of its seed corpus, under memory limits.
+# 2. clang with libFuzzer: each fuzz target for FUZZ_SECONDS (default 60) from its committed
+#    seeds (only read; new inputs go to a scratch directory), under memory limits.
 # Any sanitizer report, test failure or fuzzer finding makes the script exit non-zero.
 # Needs g++, clang (clang-14 and libclang-rt-14-dev on Debian), cmake, libgtest-dev,
 # libfreetype-dev, and pytest and fonttools for the Python interpreter on PATH.
@@ -18,6 +18,8 @@ cd "$(dirname "$0")/.."
 jobs=${JOBS:-2}
 fuzz_seconds=${FUZZ_SECONDS:-60}
 python=${PYTHON:-python3}
+clang_c=${CLANG_C:-$(command -v clang || command -v clang-14)}
+clang_cxx=${CLANG_CXX:-$(command -v clang++ || command -v clang++-14)}
 san_dir=build/sanitize
 fuzz_dir=build/fuzz
 start=$SECONDS
@@ -50,7 +52,7 @@ LD_PRELOAD=$preload ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" PYTHONPATH="$mod
     "$python" -m pytest -q -p no:cacheprovider tests/python
 
 step "clang build of the fuzz targets"
-CC=clang CXX=clang++ cmake -S . -B "$fuzz_dir" -DQUORIN_BUILD_FUZZERS=ON -DQUORIN_SANITIZE=ON \
+CC=$clang_c CXX=$clang_cxx cmake -S . -B "$fuzz_dir" -DQUORIN_BUILD_FUZZERS=ON -DQUORIN_SANITIZE=ON \
     -DQUORIN_BUILD_PYTHON=OFF -DPython3_EXECUTABLE="$(command -v "$python")" >/dev/null
 cmake --build "$fuzz_dir" -j"$jobs" --target fuzz_legacy fuzz_json fuzz_render
 
