@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The sanitizer pass of CI, from the repository root or anywhere:
 #
-#   tools/sanitize.sh            # everything below, about 8 minutes on 2 cores
+#   tools/sanitize.sh            # everything below: about 7 minutes on 2 cores
 #   FUZZ_SECONDS=600 tools/sanitize.sh
 #
 # 1. g++ with AddressSanitizer and UndefinedBehaviorSanitizer (QUORIN_SANITIZE): the core
