@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Check the ten generated fonts against the rules they are built to.
 
-    python fonts/tools/check_fonts.py FONT_DIR
+    python fonts/tools/check_fonts.py FONT_DIR [--no-pixels]
 
 Prints each face's size, glyph count and mapped-character count, then every failed rule; exits 1
 if any failed. The fonts are read back with fontTools (every table decompiled) and drawn with
@@ -11,6 +11,8 @@ unhinted FreeType, whose coverage must equal the source pixel grid exactly.
 from __future__ import annotations
 
 import json
+import multiprocessing
+import os
 import sys
 from pathlib import Path
 
@@ -121,49 +123,67 @@ def check_alphabets(faces: dict[str, Face]) -> None:
     check(ord("5") not in faces["enchanting"].cmap, "enchanting: digits mapped")
 
 
+_PLAN: tuple = ()
+
+
+def _face_pixels(job: tuple[int, str]) -> list[str]:
+    """Failures of one face: glyphs whose coverage is not their pixel grid."""
+    index, font_dir = job
+    faces, shapes = _PLAN
+    face = faces[index]
+    stem = face.filename[:-4]
+    bold = face.info.bold
+    by_name = {name: shapes[shape] for name, shape, _ in face.glyphs}
+    messages = []
+    for scale, ppem in ((100, 12), (50, 24)):
+        chars = {cp: by_name[n] for cp, n in face.cmap.items() if by_name[n].scale == scale}
+        if not chars:
+            continue
+        drawn = rasterize(Path(font_dir) / face.filename, ppem, sorted(chars))
+        wrong = []
+        for cp, bitmap in chars.items():
+            if bold:
+                bitmap = bitmap.emboldened(100 // scale)
+            want = {
+                (x, bitmap.bottom + i)
+                for i, row in enumerate(bitmap.rows)
+                for x in range(row.bit_length())
+                if row >> x & 1
+            }
+            r = drawn[cp]
+            got, grey = set(), False
+            for j in range(r.rows):
+                for i in range(r.width):
+                    value = r.coverage[j * r.width + i]
+                    if value == 255:
+                        got.add((r.left + i, r.top - 1 - j))
+                    elif value:
+                        grey = True
+            if grey or got != want:
+                wrong.append(f"U+{cp:04X}")
+        if wrong:
+            messages.append(f"{stem}: {len(wrong)} glyphs at {ppem} px differ from their pixels: {wrong[:8]}")
+    return messages
+
+
 def check_pixels(font_dir: Path) -> None:
     """Every regular and bold glyph's FreeType coverage is its pixel grid: 255 inside, 0 outside.
 
     Our designs are drawn at 12 px per em (one game pixel per screen pixel), Unifont's glyphs at
     24 px (one Unifont pixel per screen pixel). Italic shears the grid, so it is only drawn.
     """
-    faces, shapes = plan_faces(FONTS)
-    for face in faces:
-        stem = face.filename[:-4]
-        if stem.endswith("italic"):
-            continue
-        bold = face.info.bold
-        by_name = {name: shapes[shape] for name, shape, _ in face.glyphs}
-        for scale, ppem in ((100, 12), (50, 24)):
-            chars = {cp: by_name[n] for cp, n in face.cmap.items() if by_name[n].scale == scale}
-            if not chars:
-                continue
-            drawn = rasterize(font_dir / face.filename, ppem, sorted(chars))
-            wrong = []
-            for cp, bitmap in chars.items():
-                if bold:
-                    bitmap = bitmap.emboldened(100 // scale)
-                want = {
-                    (x, bitmap.bottom + i)
-                    for i, row in enumerate(bitmap.rows)
-                    for x in range(row.bit_length())
-                    if row >> x & 1
-                }
-                r = drawn[cp]
-                got, grey = set(), False
-                for j in range(r.rows):
-                    for i in range(r.width):
-                        value = r.coverage[j * r.width + i]
-                        if value == 255:
-                            got.add((r.left + i, r.top - 1 - j))
-                        elif value:
-                            grey = True
-                if grey or got != want:
-                    wrong.append(f"U+{cp:04X}")
-            check(not wrong, f"{stem}: {len(wrong)} glyphs at {ppem} px differ from their pixels: {wrong[:8]}")
+    global _PLAN
+    _PLAN = plan_faces(FONTS)
+    jobs = [(i, str(font_dir)) for i, f in enumerate(_PLAN[0]) if not f.info.italic]
+    with multiprocessing.get_context("fork").Pool(len(os.sched_getaffinity(0))) as pool:
+        for messages in pool.imap_unordered(_face_pixels, jobs):
+            for message in messages:
+                check(False, message)
 
 
 def main(argv: list[str]) -> int:
+    pixels = "--no-pixels" not in argv
+    argv = [a for a in argv if a != "--no-pixels"]
     if len(argv) != 2:
         print(__doc__.strip(), file=sys.stderr)
         return 2
@@ -181,7 +201,8 @@ def main(argv: list[str]) -> int:
     print(f"{'together':24} {total:>11,} bytes")
     check_advances(faces)
     check_alphabets(faces)
-    check_pixels(font_dir)
+    if pixels:
+        check_pixels(font_dir)
     for message in failures:
         print("FAIL", message)
     print("all checks passed" if not failures else f"{len(failures)} checks failed")
