@@ -1,6 +1,6 @@
 """Times quorin against the tool a user would otherwise reach for, side by side.
 
-    python benchmarks/run.py [--repeat N] [--only SUBSTRING]
+    python benchmarks/run.py [--repeat N] [--only SUBSTRING] [--font-dir DIR]
 
 Each row is a function in ROWS that returns a Row (or raises Skip). Both sides of a
 row run in this process on the same input; a time is the best of several repeats of
@@ -11,10 +11,13 @@ from __future__ import annotations
 
 import argparse
 import json
+import os
 import re
+import subprocess
 import sys
 import timeit
 from dataclasses import dataclass
+from pathlib import Path
 from typing import Callable
 
 import quorin
@@ -25,6 +28,13 @@ try:
 except ImportError:  # the peer is optional: its rows are skipped
     Motd = None
 
+try:
+    from PIL import Image, ImageDraw, ImageFont
+except ImportError:  # the peer of the font and rendering rows, a test extra
+    Image = ImageDraw = ImageFont = None
+
+REPO = Path(__file__).resolve().parents[1]
+
 
 class Skip(Exception):
     """A row that cannot run here: its peer is not installed or its feature not built."""
@@ -33,7 +43,7 @@ class Skip(Exception):
 @dataclass
 class Row:
     name: str
-    ours: float  # seconds per call
+    ours: float | None  # seconds per call, None for a row that measures no time
     peer: float | None  # seconds per call, None when the row has no peer
     extra: str = ""  # e.g. throughput
 
@@ -60,6 +70,41 @@ def need_mcstatus():
 def need(feature: str):
     if not hasattr(quorin, feature):
         raise Skip(f"quorin.{feature} is not built")
+
+
+FONT_DIR: Path | None = None  # --font-dir
+FONT_HINT = "pass --font-dir, or write the fonts with `python fonts/generate.py DIR`"
+
+
+def font_dirs() -> list[Path]:
+    """Where the generator's .ttf files may be: --font-dir, then the build tree of the
+    quorin module being timed (its fonts are the ones embedded in it), then build/."""
+    if FONT_DIR is not None:
+        return [FONT_DIR]
+    found = []
+    module_dir = Path(quorin.__file__).resolve().parent
+    for parent in [module_dir, *module_dir.parents][:4]:
+        found.append(parent / "fonts" / "ttf")
+    found += sorted(REPO.glob("build*/fonts/ttf")) + sorted(REPO.glob("build*/*/fonts/ttf"))
+    return found
+
+
+def font_file(name: str) -> str:
+    for directory in font_dirs():
+        if (directory / name).is_file():
+            return str(directory / name)
+    where = ", ".join(str(d) for d in font_dirs()) or "nowhere"
+    raise Skip(f"{name} not found (looked in {where}); {FONT_HINT}")
+
+
+def need_pillow():
+    if ImageFont is None:
+        raise Skip("Pillow is not installed (pip install pillow, or the test extra)")
+
+
+def pillow_font(face: str, size: float):
+    need_pillow()
+    return ImageFont.truetype(font_file(f"modern-{face}.ttf"), size)
 
 
 # ---------------------------------------------------------------------------
@@ -103,6 +148,25 @@ COMPONENT = {
 }
 COMPONENT_TEXT = json.dumps(COMPONENT, ensure_ascii=False)
 assert 900 <= len(COMPONENT_TEXT.encode()) <= 1300, len(COMPONENT_TEXT.encode())
+
+
+# A 40-character plain line for measuring.
+LINE = "Sphinx of black quartz, judge my vow now"
+assert len(LINE) == 40
+
+# The short message on two lines, for rendering at 16 px with shadows.
+TWO_LINES = SHORT.replace(" §8»", "\n§8»")
+assert TWO_LINES.count("\n") == 1 and len(TWO_LINES) == 60
+
+# A paragraph of about 1000 characters of words, wrapped into 800 px at 16 px.
+WORDS = ("Creepers hiss before they explode, so listen for them and keep a shield ready while "
+         "you mine diamonds deep underground near lava lakes and abandoned mineshafts. ")
+PARAGRAPH = (WORDS * (1000 // len(WORDS) + 1))[:1000].rstrip()
+assert 990 <= len(PARAGRAPH) <= 1000
+
+# 20 characters for render_family.
+FAMILY_TEXT = "Enchanted Book: Lure"
+assert len(FAMILY_TEXT) == 20
 
 
 # ---------------------------------------------------------------------------
@@ -202,6 +266,172 @@ def render_short():
     return Row("render, 60 chars at 16 px, 640x24", ours, None)
 
 
+def measure_vs_pillow():
+    need("FontSystem")
+    fonts = quorin.FontSystem.modern()
+    fonts.measure(LINE, 16.0)
+    font = pillow_font("regular", 16)
+    font.getlength(LINE)
+    ours = best(lambda: fonts.measure(LINE, 16.0))
+    peer = best(lambda: font.getlength(LINE))
+    return Row("FontSystem.measure, 40 chars, vs getlength", ours, peer)
+
+
+def first_use():
+    need("FontSystem")
+    # Each call makes a FontSystem, parses its regular face, measures, and drops it.
+    first = best(lambda: quorin.FontSystem.modern().measure(LINE, 16.0))
+    fonts = quorin.FontSystem.modern()
+    fonts.measure(LINE, 16.0)
+    warm = best(lambda: fonts.measure(LINE, 16.0))
+    return Row("FontSystem first use vs 20 warm measures", first, 20 * warm, f"one warm measure {duration(warm)}")
+
+
+RSS_PROBE = """
+import os, sys
+import quorin
+
+def rss():  # resident bytes, and of them those backed by files (the embedded fonts)
+    with open("/proc/self/statm") as f:
+        resident, shared = (int(n) * os.sysconf("SC_PAGE_SIZE") for n in f.read().split()[1:3])
+    return resident, shared
+
+text = quorin.Quorin.parse("Aa §lBb §oCc §rDd §oEe")  # regular, bold, bold italic, italic
+options = quorin.LayoutOptions(16.0)
+before = rss()
+first = getattr(quorin.FontSystem, sys.argv[1])()
+quorin.render(first, text, 1, 1, options)
+after_first = rss()
+second = getattr(quorin.FontSystem, sys.argv[1])()
+quorin.render(second, text, 1, 1, options)
+after_second = rss()
+print(after_first[0] - before[0], after_first[1] - before[1], after_second[0] - after_first[0])
+"""
+
+
+def rss_four_faces():
+    need("FontSystem")
+    added = {}
+    for variant in ("modern", "legacy"):
+        run = subprocess.run(
+            [sys.executable, "-c", RSS_PROBE, variant],
+            env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)},
+            capture_output=True,
+            text=True,
+            check=True,
+        )
+        added[variant] = [int(n) / 2**20 for n in run.stdout.split()]
+    extra = "; ".join(
+        f"{variant} +{total:.2f} MB ({file:.2f} MB of it font data pages), another +{again:.2f} MB"
+        for variant, (total, file, again) in added.items()
+    )
+    return Row("RSS of a FontSystem with its four faces", None, None, extra)
+
+
+def pillow_lines(text: str) -> list[list[tuple[str, tuple, tuple, bool]]]:
+    """The spans of a legacy text as lines of (text, rgba, shadow rgba, bold) for Pillow."""
+    lines: list[list[tuple[str, tuple, tuple, bool]]] = [[]]
+    for span in Quorin.parse(text).spans():
+        rgb = span.color.rgb if span.color is not None else (255, 255, 255)
+        shadow = tuple(c // 4 for c in rgb)
+        for i, part in enumerate(span.text.split("\n")):
+            if i:
+                lines.append([])
+            if part:
+                lines[-1].append((part, rgb + (255,), shadow + (255,), span.style.bold))
+    return lines
+
+
+def pillow_draw_spans(lines, faces, width: int, height: int, size: float):
+    """What a Pillow user writes for the same picture: shadows in a first pass, then the
+    text, each span in its color and face, pens advanced by getlength."""
+    image = Image.new("RGBA", (width, height))
+    draw = ImageDraw.Draw(image)
+    offset = size / 12
+    for shift, is_shadow in ((offset, True), (0.0, False)):
+        baseline = 0.75 * size + shift
+        for line in lines:
+            x = shift
+            for text, rgba, shadow, bold in line:
+                face = faces[bold]
+                draw.text((x, baseline), text, fill=shadow if is_shadow else rgba, font=face, anchor="ls")
+                x += face.getlength(text)
+            baseline += size - 1
+    return image
+
+
+def render_message_vs_pillow():
+    need("render")
+    faces = {False: pillow_font("regular", 16), True: pillow_font("bold", 16)}
+    lines = pillow_lines(TWO_LINES)
+    fonts = quorin.FontSystem.modern()
+    q = Quorin.parse(TWO_LINES)
+    options = quorin.LayoutOptions(16.0).with_shadow(True)
+    quorin.render(fonts, q, 400, 40, options)
+    ours = best(lambda: quorin.render(fonts, q, 400, 40, options))
+    peer = best(lambda: pillow_draw_spans(lines, faces, 400, 40, 16.0))
+    return Row("render, 2-line message, shadows, 400x40", ours, peer)
+
+
+def pillow_paragraph(face, text: str, width: int, height: int, size: float, max_width: float):
+    """Greedy word wrap by getlength, then one draw.text per line."""
+    image = Image.new("RGBA", (width, height))
+    draw = ImageDraw.Draw(image)
+    lines, line = [], ""
+    for word in text.split(" "):
+        candidate = word if not line else f"{line} {word}"
+        if line and face.getlength(candidate) > max_width:
+            lines.append(line)
+            line = word
+        else:
+            line = candidate
+    lines.append(line)
+    baseline = 0.75 * size
+    for line in lines:
+        draw.text((0, baseline), line, fill=(255, 255, 255, 255), font=face, anchor="ls")
+        baseline += size - 1
+    return image
+
+
+def render_paragraph_vs_pillow():
+    need("render")
+    face = pillow_font("regular", 16)
+    fonts = quorin.FontSystem.modern()
+    q = Quorin.parse(PARAGRAPH)
+    options = quorin.LayoutOptions(16.0).with_max_width(800.0)
+    quorin.render(fonts, q, 800, 600, options)
+    ours = best(lambda: quorin.render(fonts, q, 800, 600, options))
+    peer = best(lambda: pillow_paragraph(face, PARAGRAPH, 800, 600, 16.0, 800.0))
+    glyphs = sum(1 for ch in PARAGRAPH if ch != " ")
+    return Row("render, 1000-char paragraph, wrapped, 800x600", ours, peer, f"{glyphs / ours / 1e6:.2f} M glyphs/s")
+
+
+def render_family_vs_pillow():
+    need("render_family")
+    face = pillow_font("regular", 16)
+    fonts = quorin.FontSystem.modern()
+    family = quorin.FontFamily.Minecraft
+
+    def pillow():
+        image = Image.new("RGBA", (200, 20))
+        ImageDraw.Draw(image).text((0, 12.0), FAMILY_TEXT, fill=(255, 255, 255, 255), font=face, anchor="ls")
+        return image
+
+    quorin.render_family(fonts, FAMILY_TEXT, 200, 20, 16.0, family)
+    ours = best(lambda: quorin.render_family(fonts, FAMILY_TEXT, 200, 20, 16.0, family))
+    peer = best(pillow)
+    return Row("render_family, 20 chars, 200x20, vs draw.text", ours, peer)
+
+
+def data_vs_bytearray_copy():
+    need("render")
+    result = quorin.render(quorin.FontSystem.modern(), Quorin.parse(TWO_LINES), 400, 40, quorin.LayoutOptions(16.0))
+    canvas = bytearray(400 * 40 * 4)
+    ours = best(result.data)
+    peer = best(lambda: bytes(canvas))
+    return Row("RenderResult.data(), 64 KB, vs bytes(bytearray)", ours, peer)
+
+
 ROWS = [
     strip_codes_short,
     strip_codes_long,
@@ -215,7 +445,14 @@ ROWS = [
     to_legacy_vs_mcstatus,
     plain_text_vs_mcstatus,
     measure,
+    measure_vs_pillow,
+    first_use,
+    rss_four_faces,
     render_short,
+    render_message_vs_pillow,
+    render_paragraph_vs_pillow,
+    render_family_vs_pillow,
+    data_vs_bytearray_copy,
 ]
 
 
@@ -232,12 +469,14 @@ def duration(seconds: float | None) -> str:
 
 
 def main(argv: list[str]) -> int:
-    global REPEAT
+    global REPEAT, FONT_DIR
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--repeat", type=int, default=REPEAT, help="repeats per timing (best is kept)")
     parser.add_argument("--only", default="", help="run only rows whose name contains this")
+    parser.add_argument("--font-dir", type=Path, help="the generator's .ttf files, for the Pillow rows")
     args = parser.parse_args(argv)
     REPEAT = args.repeat
+    FONT_DIR = args.font_dir
 
     print(f"quorin vs peers; Python {sys.version.split()[0]}; best of {REPEAT}")
     header = f"{'operation':<48} {'quorin':>10} {'peer':>10} {'peer/ours':>10}  extra"
@@ -251,7 +490,7 @@ def main(argv: list[str]) -> int:
         except Skip as why:
             print(f"{row_fn.__name__:<48} skipped: {why}")
             continue
-        ratio = f"{row.peer / row.ours:.1f}x" if row.peer is not None else "—"
+        ratio = f"{row.peer / row.ours:.1f}x" if row.peer is not None and row.ours is not None else "—"
         print(f"{row.name:<48} {duration(row.ours):>10} {duration(row.peer):>10} {ratio:>10}  {row.extra}")
         sys.stdout.flush()
     return 0
