@@ -4,8 +4,9 @@ Advances are in font units. The rules (fonts/README.md has the reasoning):
 
 - our designs advance as their files say; the game-font designs match the game's own widths;
 - a Unifont glyph advances as the variant's table of game widths says where it lists the
-  character (its ink centred in that advance less one pixel), else by its inked width plus one
-  game pixel (its ink at the pen); a glyph without ink advances by half its Unifont cell (400
+  character, else by its inked width plus one game pixel; its ink starts at the pen, except that
+  a modern glyph with a game width is centred in that width less one pixel (the game draws those
+  characters from narrower designs of its own); a glyph without ink advances by half its Unifont cell (400
   units for a narrow cell, 800 for a wide one);
 - bold adds one game pixel to every advance except a zero one; italic keeps the regular advance.
 """
@@ -149,7 +150,8 @@ def plan_faces(root: Path) -> tuple[list[Face], list[Bitmap]]:
         if cp > 0xFFFF:
             continue
         if cp in legacy_table:
-            legacy[cp] = _centred(bitmap, legacy_table[cp])
+            # The older game measured these from its own Unifont pages, ink at the pen: keep it there.
+            legacy[cp] = (bitmap, legacy_table[cp])
         elif cp in LATIN:
             legacy[cp] = (bitmap, _unifont_advance(bitmap, cell))
     legacy.update(ascii_chars)
