@@ -233,6 +233,17 @@ PyObject* invoke(const Signature& sig, PyObject* const* args, Py_ssize_t nargsf,
     });
 }
 
+/// A callable without parameters, over the binder: called with arguments it raises
+/// the same messages as every other callable. `Body` is a METH_NOARGS-style function.
+template <const Signature& Sig, PyObject* (*Body)(PyObject*, PyObject*) noexcept>
+PyObject* no_arguments(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) noexcept {
+    if (PyVectorcall_NARGS(nargsf) != 0 || kwnames != nullptr) {
+        PyObject* unused[1];
+        if (!bind(Sig, args, PyVectorcall_NARGS(nargsf), kwnames, unused)) return nullptr;
+    }
+    return Body(self, nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // Results.
 
@@ -338,5 +349,10 @@ bool add_functions(PyObject* module, PyMethodDef* table) noexcept;
 
 }  // namespace quorin::py
 
-/// Casts a fastcall/noargs function to the PyCFunction that PyMethodDef stores.
+/// Casts a fastcall function to the PyCFunction that PyMethodDef stores.
 #define QUORIN_CFUNC(f) reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(f))
+
+/// The function and flags of a PyMethodDef entry for a callable with parameters.
+#define QUORIN_FASTCALL(f) QUORIN_CFUNC(f), METH_FASTCALL | METH_KEYWORDS
+/// The same for a callable without parameters, declared by its signature `sig`.
+#define QUORIN_NOARGS(sig, f) QUORIN_CFUNC((::quorin::py::no_arguments<sig, f>)), METH_FASTCALL | METH_KEYWORDS

@@ -132,8 +132,10 @@ PyGetSetDef color_properties[] = {
     {},
 };
 
+constexpr Signature color_to_hex_sig = signature("Color", "to_hex($self)\n--\n\n");
+
 PyMethodDef color_methods[] = {
-    {"to_hex", QUORIN_CFUNC(color_to_hex), METH_NOARGS, "to_hex($self)\n--\n\n"},
+    {"to_hex", QUORIN_NOARGS(color_to_hex_sig, color_to_hex), color_to_hex_sig.doc},
     {},
 };
 
@@ -271,18 +273,22 @@ Py_ssize_t quorin_len(PyObject* self) noexcept {
     return static_cast<Py_ssize_t>(n);
 }
 
-constexpr int fastcall = METH_FASTCALL | METH_KEYWORDS;
+constexpr Signature quorin_plain_text_sig = signature("Quorin", "plain_text($self)\n--\n\n");
+constexpr Signature quorin_to_legacy_sig = signature("Quorin", "to_legacy($self)\n--\n\n");
+constexpr Signature quorin_to_json_sig = signature("Quorin", "to_json($self)\n--\n\n");
+constexpr Signature quorin_spans_sig = signature("Quorin", "spans($self)\n--\n\n");
+constexpr Signature quorin_is_empty_sig = signature("Quorin", "is_empty($self)\n--\n\n");
 
 PyMethodDef quorin_methods[] = {
-    {"parse", QUORIN_CFUNC(quorin_parse), fastcall | METH_STATIC, parse_sig.doc},
-    {"parse_json", QUORIN_CFUNC(quorin_parse_json), fastcall | METH_STATIC, parse_json_sig.doc},
-    {"plain_text", QUORIN_CFUNC(quorin_plain_text), METH_NOARGS, "plain_text($self)\n--\n\n"},
-    {"to_legacy", QUORIN_CFUNC(quorin_to_legacy), METH_NOARGS, "to_legacy($self)\n--\n\n"},
-    {"to_json", QUORIN_CFUNC(quorin_to_json), METH_NOARGS, "to_json($self)\n--\n\n"},
-    {"spans", QUORIN_CFUNC(quorin_spans), METH_NOARGS, "spans($self)\n--\n\n"},
-    {"is_empty", QUORIN_CFUNC(quorin_is_empty), METH_NOARGS, "is_empty($self)\n--\n\n"},
-    {"concat", QUORIN_CFUNC(quorin_concat), fastcall, concat_sig.doc},
-    {"span", QUORIN_CFUNC(quorin_span), fastcall, span_sig.doc},
+    {"parse", QUORIN_FASTCALL(quorin_parse) | METH_STATIC, parse_sig.doc},
+    {"parse_json", QUORIN_FASTCALL(quorin_parse_json) | METH_STATIC, parse_json_sig.doc},
+    {"plain_text", QUORIN_NOARGS(quorin_plain_text_sig, quorin_plain_text), quorin_plain_text_sig.doc},
+    {"to_legacy", QUORIN_NOARGS(quorin_to_legacy_sig, quorin_to_legacy), quorin_to_legacy_sig.doc},
+    {"to_json", QUORIN_NOARGS(quorin_to_json_sig, quorin_to_json), quorin_to_json_sig.doc},
+    {"spans", QUORIN_NOARGS(quorin_spans_sig, quorin_spans), quorin_spans_sig.doc},
+    {"is_empty", QUORIN_NOARGS(quorin_is_empty_sig, quorin_is_empty), quorin_is_empty_sig.doc},
+    {"concat", QUORIN_FASTCALL(quorin_concat), concat_sig.doc},
+    {"span", QUORIN_FASTCALL(quorin_span), span_sig.doc},
     {},
 };
 
@@ -356,16 +362,22 @@ PyObject* builder_build(PyObject* self, PyObject*) noexcept {
     });
 }
 
+constexpr Signature builder_bold_sig = signature("SpanBuilder", "bold($self)\n--\n\n");
+constexpr Signature builder_italic_sig = signature("SpanBuilder", "italic($self)\n--\n\n");
+constexpr Signature builder_underlined_sig = signature("SpanBuilder", "underlined($self)\n--\n\n");
+constexpr Signature builder_strikethrough_sig = signature("SpanBuilder", "strikethrough($self)\n--\n\n");
+constexpr Signature builder_obfuscated_sig = signature("SpanBuilder", "obfuscated($self)\n--\n\n");
+constexpr Signature builder_build_sig = signature("SpanBuilder", "build($self)\n--\n\n");
+
 PyMethodDef builder_methods[] = {
-    {"color", QUORIN_CFUNC(builder_color), fastcall, builder_color_sig.doc},
-    {"bold", QUORIN_CFUNC(builder_flag<&SpanBuilder::bold>), METH_NOARGS, "bold($self)\n--\n\n"},
-    {"italic", QUORIN_CFUNC(builder_flag<&SpanBuilder::italic>), METH_NOARGS, "italic($self)\n--\n\n"},
-    {"underlined", QUORIN_CFUNC(builder_flag<&SpanBuilder::underlined>), METH_NOARGS, "underlined($self)\n--\n\n"},
-    {"strikethrough", QUORIN_CFUNC(builder_flag<&SpanBuilder::strikethrough>), METH_NOARGS,
-     "strikethrough($self)\n--\n\n"},
-    {"obfuscated", QUORIN_CFUNC(builder_flag<&SpanBuilder::obfuscated>), METH_NOARGS, "obfuscated($self)\n--\n\n"},
-    {"then", QUORIN_CFUNC(builder_then), fastcall, builder_then_sig.doc},
-    {"build", QUORIN_CFUNC(builder_build), METH_NOARGS, "build($self)\n--\n\n"},
+    {"color", QUORIN_FASTCALL(builder_color), builder_color_sig.doc},
+    {"bold", QUORIN_NOARGS(builder_bold_sig, builder_flag<&SpanBuilder::bold>), builder_bold_sig.doc},
+    {"italic", QUORIN_NOARGS(builder_italic_sig, builder_flag<&SpanBuilder::italic>), builder_italic_sig.doc},
+    {"underlined", QUORIN_NOARGS(builder_underlined_sig, builder_flag<&SpanBuilder::underlined>), builder_underlined_sig.doc},
+    {"strikethrough", QUORIN_NOARGS(builder_strikethrough_sig, builder_flag<&SpanBuilder::strikethrough>), builder_strikethrough_sig.doc},
+    {"obfuscated", QUORIN_NOARGS(builder_obfuscated_sig, builder_flag<&SpanBuilder::obfuscated>), builder_obfuscated_sig.doc},
+    {"then", QUORIN_FASTCALL(builder_then), builder_then_sig.doc},
+    {"build", QUORIN_NOARGS(builder_build_sig, builder_build), builder_build_sig.doc},
     {},
 };
 
@@ -415,10 +427,12 @@ PyObject* named_colors_fn(PyObject*, PyObject*) noexcept {
     return list.release();
 }
 
+constexpr Signature named_colors_sig = signature("", "named_colors()\n--\n\n");
+
 PyMethodDef module_functions[] = {
-    {"strip_codes", QUORIN_CFUNC(strip_codes_fn), fastcall, strip_codes_sig.doc},
-    {"count_visible_chars", QUORIN_CFUNC(count_visible_chars_fn), fastcall, count_visible_chars_sig.doc},
-    {"named_colors", QUORIN_CFUNC(named_colors_fn), METH_NOARGS, "named_colors()\n--\n\n"},
+    {"strip_codes", QUORIN_FASTCALL(strip_codes_fn), strip_codes_sig.doc},
+    {"count_visible_chars", QUORIN_FASTCALL(count_visible_chars_fn), count_visible_chars_sig.doc},
+    {"named_colors", QUORIN_NOARGS(named_colors_sig, named_colors_fn), named_colors_sig.doc},
     {},
 };
 

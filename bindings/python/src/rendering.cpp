@@ -168,14 +168,16 @@ PyObject* fonts_ascent_ratio(PyObject* self, PyObject*) noexcept {
     return guard([&] { return new_float(fonts_of(self).ascent_ratio(FontStyle::Regular)); });
 }
 
-constexpr int fastcall = METH_FASTCALL | METH_KEYWORDS;
+constexpr Signature fonts_modern_sig = signature("FontSystem", "modern()\n--\n\n");
+constexpr Signature fonts_legacy_sig = signature("FontSystem", "legacy()\n--\n\n");
+constexpr Signature fonts_ascent_ratio_sig = signature("FontSystem", "ascent_ratio($self)\n--\n\n");
 
 PyMethodDef fonts_methods[] = {
-    {"modern", QUORIN_CFUNC(fonts_modern), METH_NOARGS | METH_STATIC, "modern()\n--\n\n"},
-    {"legacy", QUORIN_CFUNC(fonts_legacy), METH_NOARGS | METH_STATIC, "legacy()\n--\n\n"},
-    {"measure", QUORIN_CFUNC(fonts_measure), fastcall, measure_sig.doc},
-    {"measure_family", QUORIN_CFUNC(fonts_measure_family), fastcall, measure_family_sig.doc},
-    {"ascent_ratio", QUORIN_CFUNC(fonts_ascent_ratio), METH_NOARGS, "ascent_ratio($self)\n--\n\n"},
+    {"modern", QUORIN_NOARGS(fonts_modern_sig, fonts_modern) | METH_STATIC, fonts_modern_sig.doc},
+    {"legacy", QUORIN_NOARGS(fonts_legacy_sig, fonts_legacy) | METH_STATIC, fonts_legacy_sig.doc},
+    {"measure", QUORIN_FASTCALL(fonts_measure), measure_sig.doc},
+    {"measure_family", QUORIN_FASTCALL(fonts_measure_family), measure_family_sig.doc},
+    {"ascent_ratio", QUORIN_NOARGS(fonts_ascent_ratio_sig, fonts_ascent_ratio), fonts_ascent_ratio_sig.doc},
     {},
 };
 
@@ -247,10 +249,10 @@ PyObject* with_line_spacing(PyObject* self, PyObject* const* args, Py_ssize_t n,
 }
 
 PyMethodDef options_methods[] = {
-    {"with_max_width", QUORIN_CFUNC(with_max_width), fastcall, with_max_width_sig.doc},
-    {"with_shadow", QUORIN_CFUNC(with_shadow), fastcall, with_shadow_sig.doc},
-    {"with_align", QUORIN_CFUNC(with_align), fastcall, with_align_sig.doc},
-    {"with_line_spacing", QUORIN_CFUNC(with_line_spacing), fastcall, with_line_spacing_sig.doc},
+    {"with_max_width", QUORIN_FASTCALL(with_max_width), with_max_width_sig.doc},
+    {"with_shadow", QUORIN_FASTCALL(with_shadow), with_shadow_sig.doc},
+    {"with_align", QUORIN_FASTCALL(with_align), with_align_sig.doc},
+    {"with_line_spacing", QUORIN_FASTCALL(with_line_spacing), with_line_spacing_sig.doc},
     {},
 };
 
@@ -291,9 +293,12 @@ PyGetSetDef result_properties[] = {
     {},
 };
 
+constexpr Signature result_data_sig = signature("RenderResult", "data($self)\n--\n\n");
+constexpr Signature result_to_bytes_sig = signature("RenderResult", "to_bytes($self)\n--\n\n");
+
 PyMethodDef result_methods[] = {
-    {"data", QUORIN_CFUNC(result_bytes), METH_NOARGS, "data($self)\n--\n\n"},
-    {"to_bytes", QUORIN_CFUNC(result_bytes), METH_NOARGS, "to_bytes($self)\n--\n\n"},
+    {"data", QUORIN_NOARGS(result_data_sig, result_bytes), result_data_sig.doc},
+    {"to_bytes", QUORIN_NOARGS(result_to_bytes_sig, result_bytes), result_to_bytes_sig.doc},
     {},
 };
 
@@ -366,8 +371,8 @@ PyObject* render_family_fn(PyObject*, PyObject* const* args, Py_ssize_t n, PyObj
 }
 
 PyMethodDef rendering_functions[] = {
-    {"render", QUORIN_CFUNC(render_fn), fastcall, render_sig.doc},
-    {"render_family", QUORIN_CFUNC(render_family_fn), fastcall, render_family_sig.doc},
+    {"render", QUORIN_FASTCALL(render_fn), render_sig.doc},
+    {"render_family", QUORIN_FASTCALL(render_family_fn), render_family_sig.doc},
     {},
 };
 
