@@ -73,7 +73,8 @@ std::optional<NamedColor> NamedColor::from_name(std::string_view s) noexcept {
         auto byte = static_cast<unsigned char>(s[i]);
         char out;
         if (byte < 0x80) {
-            out = (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : static_cast<char>(byte);
+            out =
+                (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : static_cast<char>(byte);
             i += 1;
         } else if (s.substr(i, 3) == "\xE2\x84\xAA") {  // U+212A in UTF-8
             out = 'k';

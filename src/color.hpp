@@ -21,8 +21,22 @@ struct Rgb {
 class NamedColor {
 public:
     enum Value : std::uint8_t {
-        Black, DarkBlue, DarkGreen, DarkAqua, DarkRed, DarkPurple, Gold, Gray,
-        DarkGray, Blue, Green, Aqua, Red, LightPurple, Yellow, White,
+        Black,
+        DarkBlue,
+        DarkGreen,
+        DarkAqua,
+        DarkRed,
+        DarkPurple,
+        Gold,
+        Gray,
+        DarkGray,
+        Blue,
+        Green,
+        Aqua,
+        Red,
+        LightPurple,
+        Yellow,
+        White,
     };
     static constexpr int count = 16;
 
@@ -53,7 +67,7 @@ private:
 /// never turned into each other, even when the channels agree.
 class TextColor {
 public:
-    constexpr TextColor(NamedColor c) noexcept : named_(c), is_named_(true) {}  // NOLINT
+    constexpr TextColor(NamedColor c) noexcept : named_(c), is_named_(true) {}                     // NOLINT
     constexpr TextColor(Rgb c) noexcept : named_(NamedColor::Black), rgb_(c), is_named_(false) {}  // NOLINT
 
     constexpr bool is_named() const noexcept { return is_named_; }

@@ -108,12 +108,30 @@ public:
     SpanBuilder(std::vector<Span> spans, std::string text) noexcept
         : spans_(std::move(spans)), current_{std::move(text), std::nullopt, Style{}} {}
 
-    SpanBuilder&& color(TextColor c) && noexcept { current_.color = c; return std::move(*this); }
-    SpanBuilder&& bold() && noexcept { current_.style.bold = true; return std::move(*this); }
-    SpanBuilder&& italic() && noexcept { current_.style.italic = true; return std::move(*this); }
-    SpanBuilder&& underlined() && noexcept { current_.style.underlined = true; return std::move(*this); }
-    SpanBuilder&& strikethrough() && noexcept { current_.style.strikethrough = true; return std::move(*this); }
-    SpanBuilder&& obfuscated() && noexcept { current_.style.obfuscated = true; return std::move(*this); }
+    SpanBuilder&& color(TextColor c) && noexcept {
+        current_.color = c;
+        return std::move(*this);
+    }
+    SpanBuilder&& bold() && noexcept {
+        current_.style.bold = true;
+        return std::move(*this);
+    }
+    SpanBuilder&& italic() && noexcept {
+        current_.style.italic = true;
+        return std::move(*this);
+    }
+    SpanBuilder&& underlined() && noexcept {
+        current_.style.underlined = true;
+        return std::move(*this);
+    }
+    SpanBuilder&& strikethrough() && noexcept {
+        current_.style.strikethrough = true;
+        return std::move(*this);
+    }
+    SpanBuilder&& obfuscated() && noexcept {
+        current_.style.obfuscated = true;
+        return std::move(*this);
+    }
     /// Finishes the pending span (even an empty one) and opens a plain one with `text`.
     SpanBuilder&& then(std::string text) &&;
     /// Finishes the pending span (always) and returns all spans.

@@ -20,7 +20,9 @@ std::string full_name(const Signature& sig) {
     return out;
 }
 
-void raise_type_error(const std::string& message) noexcept { PyErr_SetString(PyExc_TypeError, message.c_str()); }
+void raise_type_error(const std::string& message) noexcept {
+    PyErr_SetString(PyExc_TypeError, message.c_str());
+}
 
 void raise_too_many(const Signature& sig, Py_ssize_t given) {
     std::string msg = full_name(sig) + " takes " + std::to_string(sig.count) + " positional arguments but " +
@@ -68,11 +70,13 @@ bool place_keyword(const Signature& sig, PyObject* key, PyObject* value, PyObjec
     std::string_view key_text;
     std::size_t k = find_param(sig, key, key_text);
     if (k == sig.count) {
-        raise_type_error(full_name(sig) + " got an unexpected keyword argument '" + std::string(key_text) + "'");
+        raise_type_error(full_name(sig) + " got an unexpected keyword argument '" + std::string(key_text) +
+                         "'");
         return false;
     }
     if (out[k] != nullptr) {
-        raise_type_error(full_name(sig) + " got multiple values for argument '" + std::string(key_text) + "'");
+        raise_type_error(full_name(sig) + " got multiple values for argument '" + std::string(key_text) +
+                         "'");
         return false;
     }
     out[k] = value;
@@ -153,7 +157,8 @@ bool bind_tuple(const Signature& sig, PyObject* args, PyObject* kwargs, PyObject
 }
 
 void raise_cannot_convert(PyObject* given, const char* expected) noexcept {
-    PyErr_Format(PyExc_TypeError, "'%s' object cannot be converted to '%s'", Py_TYPE(given)->tp_name, expected);
+    PyErr_Format(PyExc_TypeError, "'%s' object cannot be converted to '%s'", Py_TYPE(given)->tp_name,
+                 expected);
 }
 
 std::optional<bool> Bool::convert(PyObject* o) noexcept {

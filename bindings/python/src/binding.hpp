@@ -168,8 +168,7 @@ struct U32 {
 inline float narrow_to_float(double d) noexcept {
     // Round-to-nearest overflows at (2 - 2^-24) * 2^127, half an ulp above FLT_MAX.
     constexpr double overflow_threshold = 3.4028235677973366e38;
-    if (std::isfinite(d) && std::fabs(d) >= overflow_threshold)
-        return d > 0 ? HUGE_VALF : -HUGE_VALF;
+    if (std::isfinite(d) && std::fabs(d) >= overflow_threshold) return d > 0 ? HUGE_VALF : -HUGE_VALF;
     return static_cast<float>(d);
 }
 
@@ -205,12 +204,13 @@ PyObject* convert_and_call(const Signature& sig, PyObject** bound, F& body, std:
     std::tuple<std::optional<typename Conv::type>...> values;
     bool ok = true;
     // Convert left to right, stopping at the first failure.
-    ((ok = ok && [&] {
-          std::get<I>(values) = Conv::convert(bound[I]);
-          if (std::get<I>(values)) return true;
-          prefix_type_error(sig.params[I]);
-          return false;
-      }()),
+    ((ok = ok &&
+           [&] {
+               std::get<I>(values) = Conv::convert(bound[I]);
+               if (std::get<I>(values)) return true;
+               prefix_type_error(sig.params[I]);
+               return false;
+           }()),
      ...);
     if (!ok) return nullptr;
     return body(*std::get<I>(values)...);
@@ -264,8 +264,7 @@ PyObject* new_rgb_tuple(std::uint8_t r, std::uint8_t g, std::uint8_t b) noexcept
 
 template <typename Value>
 struct Box {
-    PyObject_HEAD
-    Value value;
+    PyObject_HEAD Value value;
 };
 
 /// Makes a heap type from `spec`, whose name is "builtins.<Class>"; null with an
@@ -355,4 +354,5 @@ bool add_functions(PyObject* module, PyMethodDef* table) noexcept;
 /// The function and flags of a PyMethodDef entry for a callable with parameters.
 #define QUORIN_FASTCALL(f) QUORIN_CFUNC(f), METH_FASTCALL | METH_KEYWORDS
 /// The same for a callable without parameters, declared by its signature `sig`.
-#define QUORIN_NOARGS(sig, f) QUORIN_CFUNC((::quorin::py::no_arguments<sig, f>)), METH_FASTCALL | METH_KEYWORDS
+#define QUORIN_NOARGS(sig, f) \
+    QUORIN_CFUNC((::quorin::py::no_arguments<sig, f>)), METH_FASTCALL | METH_KEYWORDS

@@ -10,7 +10,7 @@
 
 namespace quorin::py {
 
-#define QUORIN_CLASS(Class, PyName, HeldValue)                               \
+#define QUORIN_CLASS(Class, PyName, HeldValue)                              \
     struct Class {                                                          \
         using Value = HeldValue;                                            \
         static constexpr const char* name = PyName;                         \

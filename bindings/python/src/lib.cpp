@@ -23,8 +23,8 @@ const char* truth(bool b) { return b ? "true" : "false"; }
 std::string color_repr(const TextColor& c) {
     if (c.is_named()) return "Color(name='" + std::string(c.named().name()) + "')";
     Rgb rgb = c.rgb();
-    return "Color(r=" + std::to_string(rgb.r) + ", g=" + std::to_string(rgb.g) + ", b=" + std::to_string(rgb.b) +
-           ")";
+    return "Color(r=" + std::to_string(rgb.r) + ", g=" + std::to_string(rgb.g) +
+           ", b=" + std::to_string(rgb.b) + ")";
 }
 
 std::string style_repr(const Style& s) {
@@ -115,7 +115,9 @@ PyObject* color_code(PyObject* self, void*) noexcept {
     return new_str(std::string_view(&code, 1));
 }
 
-PyObject* color_is_named(PyObject* self, void*) noexcept { return new_bool(value_of<TextColor>(self).is_named()); }
+PyObject* color_is_named(PyObject* self, void*) noexcept {
+    return new_bool(value_of<TextColor>(self).is_named());
+}
 
 PyObject* color_to_hex(PyObject* self, PyObject*) noexcept {
     return guard([&] { return new_str(value_of<TextColor>(self).to_hex()); });
@@ -351,7 +353,8 @@ PyObject* builder_color(PyObject* self, PyObject* const* args, Py_ssize_t n, PyO
 
 PyObject* builder_then(PyObject* self, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
     return invoke<Text>(builder_then_sig, args, n, kw, [self](std::string_view text) {
-        return builder_step(self, [text](SpanBuilder&& b) -> SpanBuilder&& { return std::move(b).then(std::string(text)); });
+        return builder_step(
+            self, [text](SpanBuilder&& b) -> SpanBuilder&& { return std::move(b).then(std::string(text)); });
     });
 }
 
@@ -373,9 +376,12 @@ PyMethodDef builder_methods[] = {
     {"color", QUORIN_FASTCALL(builder_color), builder_color_sig.doc},
     {"bold", QUORIN_NOARGS(builder_bold_sig, builder_flag<&SpanBuilder::bold>), builder_bold_sig.doc},
     {"italic", QUORIN_NOARGS(builder_italic_sig, builder_flag<&SpanBuilder::italic>), builder_italic_sig.doc},
-    {"underlined", QUORIN_NOARGS(builder_underlined_sig, builder_flag<&SpanBuilder::underlined>), builder_underlined_sig.doc},
-    {"strikethrough", QUORIN_NOARGS(builder_strikethrough_sig, builder_flag<&SpanBuilder::strikethrough>), builder_strikethrough_sig.doc},
-    {"obfuscated", QUORIN_NOARGS(builder_obfuscated_sig, builder_flag<&SpanBuilder::obfuscated>), builder_obfuscated_sig.doc},
+    {"underlined", QUORIN_NOARGS(builder_underlined_sig, builder_flag<&SpanBuilder::underlined>),
+     builder_underlined_sig.doc},
+    {"strikethrough", QUORIN_NOARGS(builder_strikethrough_sig, builder_flag<&SpanBuilder::strikethrough>),
+     builder_strikethrough_sig.doc},
+    {"obfuscated", QUORIN_NOARGS(builder_obfuscated_sig, builder_flag<&SpanBuilder::obfuscated>),
+     builder_obfuscated_sig.doc},
     {"then", QUORIN_FASTCALL(builder_then), builder_then_sig.doc},
     {"build", QUORIN_NOARGS(builder_build_sig, builder_build), builder_build_sig.doc},
     {},
@@ -419,8 +425,8 @@ PyObject* named_colors_fn(PyObject*, PyObject*) noexcept {
         Rgb rgb = c.rgb();
         char code = c.code();
         std::string_view name = c.name();
-        PyObject* entry = Py_BuildValue("(s#s#(iii))", name.data(), static_cast<Py_ssize_t>(name.size()), &code,
-                                        static_cast<Py_ssize_t>(1), rgb.r, rgb.g, rgb.b);
+        PyObject* entry = Py_BuildValue("(s#s#(iii))", name.data(), static_cast<Py_ssize_t>(name.size()),
+                                        &code, static_cast<Py_ssize_t>(1), rgb.r, rgb.g, rgb.b);
         if (entry == nullptr) return nullptr;
         PyList_SET_ITEM(list.get(), k, entry);
     }
@@ -448,7 +454,11 @@ PyModuleDef module_def = {
     "quorin",
     "",
     0,  // no per-module state; 0 rather than -1 so that every interpreter runs the init
-    nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 std::atomic<std::int64_t> owning_interpreter{-1};
@@ -469,8 +479,8 @@ bool setup(PyObject* module) noexcept {
         Py_DECREF(internal_error_type());
         return false;
     }
-    return add_class<QuorinClass>(module) && add_class<SpanBuilderClass>(module) && add_class<SpanClass>(module) &&
-           add_class<ColorClass>(module) && add_class<StyleClass>(module) &&
+    return add_class<QuorinClass>(module) && add_class<SpanBuilderClass>(module) &&
+           add_class<SpanClass>(module) && add_class<ColorClass>(module) && add_class<StyleClass>(module) &&
            add_functions(module, module_functions) && rendering::register_into(module);
 }
 
@@ -482,8 +492,9 @@ PyObject* init_module() noexcept {
     }
     std::int64_t expected = -1;
     if (!owning_interpreter.compare_exchange_strong(expected, id) && expected != id) {
-        PyErr_SetString(PyExc_ImportError,
-                        "quorin does not support sub-interpreters: it is already loaded in another interpreter");
+        PyErr_SetString(
+            PyExc_ImportError,
+            "quorin does not support sub-interpreters: it is already loaded in another interpreter");
         return nullptr;
     }
     if (cached_module != nullptr) {

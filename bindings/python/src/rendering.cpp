@@ -64,9 +64,13 @@ const char* family_repr_text(FontFamily f) noexcept {
     return "FontFamily.?";
 }
 
-PyObject* family_repr(PyObject* self) noexcept { return PyUnicode_FromString(family_repr_text(value_of<FontFamily>(self))); }
+PyObject* family_repr(PyObject* self) noexcept {
+    return PyUnicode_FromString(family_repr_text(value_of<FontFamily>(self)));
+}
 
-PyObject* family_int(PyObject* self) noexcept { return new_int(static_cast<int>(value_of<FontFamily>(self))); }
+PyObject* family_int(PyObject* self) noexcept {
+    return new_int(static_cast<int>(value_of<FontFamily>(self)));
+}
 
 // Equal to the same member, or to anything that converts to the member's integer
 // value; anything else is left to Python (identity). No ordering.
@@ -117,7 +121,8 @@ bool add_family_members(PyTypeObject* type) noexcept {
 
 }  // namespace
 
-PyType_Spec FontFamilyClass::spec = {"builtins.FontFamily", sizeof(Box<FontFamily>), 0, Py_TPFLAGS_DEFAULT, family_slots};
+PyType_Spec FontFamilyClass::spec = {"builtins.FontFamily", sizeof(Box<FontFamily>), 0, Py_TPFLAGS_DEFAULT,
+                                     family_slots};
 
 PyTypeObject* FontFamilyClass::type() noexcept {
     static PyTypeObject* type = nullptr;
@@ -139,7 +144,8 @@ PyTypeObject* FontFamilyClass::type() noexcept {
 namespace {
 
 constexpr Signature measure_sig = signature("FontSystem", "measure($self, text, size)\n--\n\n");
-constexpr Signature measure_family_sig = signature("FontSystem", "measure_family($self, text, size, family)\n--\n\n");
+constexpr Signature measure_family_sig =
+    signature("FontSystem", "measure_family($self, text, size, family)\n--\n\n");
 
 const FontSystem& fonts_of(PyObject* self) noexcept { return value_of<FontSystem>(self); }
 
@@ -190,7 +196,8 @@ PyType_Slot fonts_slots[] = {
 
 }  // namespace
 
-PyType_Spec FontSystemClass::spec = {"builtins.FontSystem", sizeof(Box<FontSystem>), 0, Py_TPFLAGS_DEFAULT, fonts_slots};
+PyType_Spec FontSystemClass::spec = {"builtins.FontSystem", sizeof(Box<FontSystem>), 0, Py_TPFLAGS_DEFAULT,
+                                     fonts_slots};
 
 // ===========================================================================
 // LayoutOptions
@@ -201,7 +208,8 @@ constexpr Signature options_new_sig = signature("", "LayoutOptions(size)\n--\n\n
 constexpr Signature with_max_width_sig = signature("LayoutOptions", "with_max_width($self, width)\n--\n\n");
 constexpr Signature with_shadow_sig = signature("LayoutOptions", "with_shadow($self, shadow)\n--\n\n");
 constexpr Signature with_align_sig = signature("LayoutOptions", "with_align($self, align)\n--\n\n");
-constexpr Signature with_line_spacing_sig = signature("LayoutOptions", "with_line_spacing($self, spacing)\n--\n\n");
+constexpr Signature with_line_spacing_sig =
+    signature("LayoutOptions", "with_line_spacing($self, spacing)\n--\n\n");
 
 const RenderOptions& options_of(PyObject* self) noexcept { return value_of<RenderOptions>(self); }
 
@@ -213,15 +221,17 @@ PyObject* options_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept 
         prefix_type_error(options_new_sig.params[0]);
         return nullptr;
     }
-    return guard([&] { RenderOptions options;
+    return guard([&] {
+        RenderOptions options;
         options.size = *size;
-        return wrap<LayoutOptionsClass>(std::move(options)); });
+        return wrap<LayoutOptionsClass>(std::move(options));
+    });
 }
 
 // Each with_ method returns a changed copy; the receiver stays as it was.
 template <typename Conv, typename Change>
-PyObject* options_with(const Signature& sig, PyObject* self, PyObject* const* args, Py_ssize_t n, PyObject* kw,
-                       Change change) noexcept {
+PyObject* options_with(const Signature& sig, PyObject* self, PyObject* const* args, Py_ssize_t n,
+                       PyObject* kw, Change change) noexcept {
     return invoke<Conv>(sig, args, n, kw, [&](typename Conv::type value) {
         RenderOptions copy = options_of(self);
         change(copy, value);
@@ -235,7 +245,8 @@ PyObject* with_max_width(PyObject* self, PyObject* const* args, Py_ssize_t n, Py
 }
 
 PyObject* with_shadow(PyObject* self, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
-    return options_with<Bool>(with_shadow_sig, self, args, n, kw, [](RenderOptions& o, bool shadow) { o.shadow = shadow; });
+    return options_with<Bool>(with_shadow_sig, self, args, n, kw,
+                              [](RenderOptions& o, bool shadow) { o.shadow = shadow; });
 }
 
 PyObject* with_align(PyObject* self, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
@@ -266,11 +277,13 @@ PyType_Slot options_slots[] = {
 
 }  // namespace
 
-PyType_Spec LayoutOptionsClass::spec = {"builtins.LayoutOptions", sizeof(Box<RenderOptions>), 0, Py_TPFLAGS_DEFAULT,
-                                        options_slots};
+PyType_Spec LayoutOptionsClass::spec = {"builtins.LayoutOptions", sizeof(Box<RenderOptions>), 0,
+                                        Py_TPFLAGS_DEFAULT, options_slots};
 
 LayoutOptions RenderOptions::to_core() const noexcept {
-    TextAlign a = align == "right" ? TextAlign::Right : align == "center" ? TextAlign::Center : TextAlign::Left;
+    TextAlign a = align == "right"    ? TextAlign::Right
+                  : align == "center" ? TextAlign::Center
+                                      : TextAlign::Left;
     return LayoutOptions{max_width, size, line_spacing, shadow, a};
 }
 
@@ -284,7 +297,8 @@ PyObject* result_height(PyObject* self, void*) noexcept { return new_uint(value_
 
 PyObject* result_bytes(PyObject* self, PyObject*) noexcept {
     const Canvas& c = value_of<Canvas>(self);
-    return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(c.pixels.get()), static_cast<Py_ssize_t>(c.size));
+    return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(c.pixels.get()),
+                                     static_cast<Py_ssize_t>(c.size));
 }
 
 PyGetSetDef result_properties[] = {
@@ -312,7 +326,8 @@ PyType_Slot result_slots[] = {
 
 }  // namespace
 
-PyType_Spec RenderResultClass::spec = {"builtins.RenderResult", sizeof(Box<Canvas>), 0, Py_TPFLAGS_DEFAULT, result_slots};
+PyType_Spec RenderResultClass::spec = {"builtins.RenderResult", sizeof(Box<Canvas>), 0, Py_TPFLAGS_DEFAULT,
+                                       result_slots};
 
 // A zeroed canvas; MemoryError when the byte count does not fit in memory or in
 // the address range (width and height below 2^32 can multiply past 64 bits).
@@ -361,8 +376,8 @@ PyObject* render_fn(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw
 PyObject* render_family_fn(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
     return invoke<Instance<FontSystemClass>, Text, U32, U32, F32, Instance<FontFamilyClass>>(
         render_family_sig, args, n, kw,
-        [](const FontSystem* fonts, std::string_view text, std::uint32_t width, std::uint32_t height, float size,
-           const FontFamily* family) -> PyObject* {
+        [](const FontSystem* fonts, std::string_view text, std::uint32_t width, std::uint32_t height,
+           float size, const FontFamily* family) -> PyObject* {
             std::optional<Canvas> canvas = Canvas::make(width, height);
             if (!canvas) return nullptr;
             draw_family_text(*fonts, text, *family, size, canvas->bytes(), width, height);
