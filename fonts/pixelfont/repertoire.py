@@ -122,11 +122,14 @@ def plan_faces(root: Path) -> tuple[list[Face], list[Bitmap]]:
     notdef_glyph = (notdef.bitmap, notdef.advance * GAME_PIXEL)
 
     def design_chars(designs):
-        return {
-            d.codepoint: (d.bitmap, d.advance * GAME_PIXEL)
-            for d in designs.values()
-            if d.codepoint is not None
-        }
+        out = {}
+        for d in designs.values():
+            if d.codepoint is None:
+                continue
+            if d.advance is None:
+                raise ValueError(f"glyph {d.key} (line {d.line}) has no advance")
+            out[d.codepoint] = (d.bitmap, d.advance * GAME_PIXEL)
+        return out
 
     ascii_chars = design_chars(ascii_designs)
 

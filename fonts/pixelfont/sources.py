@@ -1,12 +1,12 @@
 """Reading the glyph sources: our pixel grids (glyphs/*.txt) and GNU Unifont hex files.
 
-Every glyph shape becomes a Bitmap: rows of bits in font units at a fixed pixel size. A Bitmap is
-a plain hashable tuple so that equal shapes are traced and encoded once for all faces.
+Every glyph shape becomes a Bitmap: rows of bits, one per pixel, and the size of its pixels in
+font units. A Bitmap is a plain hashable tuple, so equal shapes are traced and compiled once for
+all the faces that use them.
 """
 
 from __future__ import annotations
 
-import re
 from dataclasses import dataclass
 from pathlib import Path
 from typing import NamedTuple
@@ -50,16 +50,12 @@ class Design:
     key: str  # "U+0041" style code point or a name such as ".notdef"
     advance: int | None  # game pixels, None where the file gives none
     bitmap: Bitmap
-    width: int  # grid columns
     line: int  # where the block starts, for error messages
     options: dict[str, str]  # further key=value fields of the header
 
     @property
     def codepoint(self) -> int | None:
         return int(self.key[2:], 16) if self.key.startswith("U+") else None
-
-
-_HEADER = re.compile(r"^(\S+)(?:\s+(\S+))?(.*)$")
 
 
 def _bitmap(grid: list[str], below: int) -> Bitmap:
@@ -96,13 +92,11 @@ def read_designs(path: Path) -> list[Design]:
             grid = current["above"] + current["below"]
         else:
             below = 0
-        width = max((len(r) for r in grid), default=0)
         designs.append(
             Design(
                 current["key"],
                 current["advance"],
                 _bitmap(grid, below),
-                width,
                 current["line"],
                 current["options"],
             )
