@@ -18,6 +18,7 @@ from .outline import Encoded
 UNITS_PER_EM = 1200
 ASCENDER = 900
 DESCENDER = -200
+_EPOCH = 3786825600  # 2023-12-31, in the 'head' table's seconds since 1904
 
 
 @dataclass
@@ -66,6 +67,7 @@ def build_face(info: FaceInfo, glyphs: list[tuple[str, Encoded, int]], cmap: dic
     head.flags = 0x0003  # baseline at y = 0, left side bearing at x = 0
     head.macStyle = (1 if info.bold else 0) | (2 if info.italic else 0)
     head.lowestRecPPEM = 6
+    head.created = head.modified = _EPOCH  # reproducible builds: the same sources, the same bytes
     maxp = fb.font["maxp"]
     maxp.maxPoints = max((e.points for e in inked), default=0)
     maxp.maxContours = max((e.contours for e in inked), default=0)
