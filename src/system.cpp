@@ -60,26 +60,54 @@ struct TableRef {
     std::size_t size = 0;
 };
 
-// The table directory of face 0 (of a collection, its first font).
+// The table directory of face 0 (of a collection, its first font). `error` is set, and no
+// table found, when the file is not an sfnt font or its directory lies outside the file.
 class TableDirectory {
 public:
     explicit TableDirectory(embedded::FontFile file) noexcept : file_(file) {
-        if (file.size >= 12 && std::memcmp(file.data, "ttcf", 4) == 0) {
-            if (file.size < 16) return;
-            base_ = be32(file.data + 12);
+        if (file.size < 12) {
+            error_ = "unknown file format";
+            return;
         }
-        if (base_ > file.size || file.size - base_ < 12) return;
+        if (std::memcmp(file.data, "ttcf", 4) == 0) {
+            if (file.size < 16) {
+                error_ = "collection header out of bounds";
+                return;
+            }
+            base_ = be32(file.data + 12);
+            if (base_ > file.size || file.size - base_ < 12) {
+                error_ = "table directory out of bounds";
+                return;
+            }
+        }
+        // TrueType outlines (version 1.0, or Apple's "true") or CFF outlines ("OTTO").
+        const unsigned char* version = file.data + base_;
+        if (be32(version) != 0x00010000 && std::memcmp(version, "true", 4) != 0 &&
+            std::memcmp(version, "OTTO", 4) != 0) {
+            error_ = "unknown file format";
+            return;
+        }
         num_tables_ = be16(file.data + base_ + 4);
-        if ((file.size - base_ - 12) / 16 < num_tables_) num_tables_ = 0;
+        if ((file.size - base_ - 12) / 16 < num_tables_) {
+            num_tables_ = 0;
+            error_ = "table directory out of bounds";
+        }
     }
 
-    TableRef find(const char (&tag)[5]) const noexcept {
+    const char* error() const noexcept { return error_; }
+
+    // The table `tag`; `out_of_bounds` is set when its record points outside the file.
+    TableRef find(const char (&tag)[5], bool& out_of_bounds) const noexcept {
+        out_of_bounds = false;
         const unsigned char* records = file_.data + base_ + 12;
         for (std::uint32_t i = 0; i < num_tables_; ++i) {
-            const unsigned char* r = records + 16 * i;
+            const unsigned char* r = records + 16 * std::size_t{i};
             if (std::memcmp(r, tag, 4) != 0) continue;
             std::uint32_t offset = be32(r + 8), length = be32(r + 12);
-            if (offset > file_.size || file_.size - offset < length) return {};
+            if (offset > file_.size || file_.size - offset < length) {
+                out_of_bounds = true;
+                return {};
+            }
             return {file_.data + offset, length};
         }
         return {};
@@ -89,20 +117,30 @@ private:
     embedded::FontFile file_;
     std::size_t base_ = 0;
     std::uint32_t num_tables_ = 0;
+    const char* error_ = nullptr;
 };
 
-// The Unicode subtable of a cmap table in a format read in place: 12 preferred (it covers
-// every plane), else 4. Returns the format, or 0 when there is none.
-int find_unicode_subtable(TableRef cmap, const unsigned char*& sub, std::size_t& sub_size) {
-    if (cmap.size < 4) return 0;
+// A Unicode subtable of a cmap table in a format read in place.
+struct Subtable {
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;     // bytes a lookup may read from `data`
+    int format = 0;           // 12, 4, or 0 when there is none
+    std::uint32_t count = 0;  // groups (format 12) or segments (format 4)
+};
+
+// The Unicode subtable of `cmap`: format 12 preferred (it covers every plane), else 4. Only
+// headers are read, so the cost does not grow with the map; a subtable whose arrays do not
+// fit in the table is passed over.
+Subtable find_unicode_subtable(TableRef cmap) noexcept {
+    if (cmap.size < 4) return {};
     std::uint32_t count = be16(cmap.data + 2);
-    if ((cmap.size - 4) / 8 < count) return 0;
+    if ((cmap.size - 4) / 8 < count) return {};
     auto is_unicode = [](std::uint16_t platform, std::uint16_t encoding) {
         return platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10));
     };
     for (int wanted : {12, 4}) {
         for (std::uint32_t i = 0; i < count; ++i) {
-            const unsigned char* r = cmap.data + 4 + 8 * i;
+            const unsigned char* r = cmap.data + 4 + 8 * std::size_t{i};
             if (!is_unicode(be16(r), be16(r + 2))) continue;
             std::uint32_t offset = be32(r + 4);
             if (offset > cmap.size || cmap.size - offset < 4) continue;
@@ -113,19 +151,18 @@ int find_unicode_subtable(TableRef cmap, const unsigned char*& sub, std::size_t&
                 if (avail < 16) continue;
                 std::uint64_t groups = be32(p + 12);
                 if ((avail - 16) / 12 < groups) continue;
-                sub = p;
-                sub_size = 16 + 12 * groups;
-                return 12;
+                return {p, static_cast<std::size_t>(16 + 12 * groups), 12,
+                        static_cast<std::uint32_t>(groups)};
             }
             if (avail < 14) continue;
             std::size_t seg_x2 = be16(p + 6);
             if (seg_x2 == 0 || (seg_x2 & 1) != 0 || avail < 16 + 4 * seg_x2) continue;
-            sub = p;
-            sub_size = avail;  // glyph id arrays are addressed from the range offsets
-            return 4;
+            // The glyph id array is addressed from the range offsets, so a lookup may read
+            // up to the end of the cmap table (a format 4 length field often overflows).
+            return {p, avail, 4, static_cast<std::uint32_t>(seg_x2 / 2)};
         }
     }
-    return 0;
+    return {};
 }
 
 inline bool is_control(char32_t c) noexcept { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
@@ -133,72 +170,100 @@ inline bool is_control(char32_t c) noexcept { return c < 0x20 || (c >= 0x7F && c
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// FreeType library
+// The FreeType library: one per process, with the lock that serialises every FreeType call.
 
-namespace detail {
+namespace {
 
-FtLibrary::~FtLibrary() {
-    if (lib != nullptr) FT_Done_FreeType(lib);
+struct FreeType {
+    std::mutex mutex;
+    FT_Library lib = nullptr;  // made on first use, never freed: faces may outlive statics
+};
+
+FreeType& freetype() noexcept {
+    static FreeType* ft = new FreeType();
+    return *ft;
 }
 
-FT_LibraryRec_* FtLibrary::get() {
-    if (lib == nullptr) {
-        FT_Library l = nullptr;
-        if (FT_Init_FreeType(&l) != 0) return nullptr;
-        lib = l;
+// The library, made on first use. Requires the lock held.
+FT_Library freetype_library(std::string_view what) {
+    FreeType& ft = freetype();
+    if (ft.lib == nullptr) {
+        FT_Error error = FT_Init_FreeType(&ft.lib);
+        if (error != 0) {
+            ft.lib = nullptr;
+            throw load_error(what, ft_error_text(error));
+        }
     }
-    return lib;
+    return ft.lib;
 }
 
-}  // namespace detail
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Face
 
 Face::~Face() {
     if (ft_ != nullptr) {
-        std::lock_guard guard(lib_->mutex);
+        std::lock_guard guard(freetype().mutex);
         FT_Done_Face(ft_);
     }
 }
 
-std::unique_ptr<Face> Face::parse(embedded::FontFile file, detail::FtLibrary& lib,
-                                  std::string_view what) {
-    std::unique_ptr<Face> face(new Face());
-    face->lib_ = &lib;
-    {
-        std::lock_guard guard(lib.mutex);
-        FT_Library library = lib.get();
-        if (library == nullptr) throw load_error(what, ft_error_text(FT_Err_Out_Of_Memory));
+FT_FaceRec_* Face::freetype_face() const {
+    if (ft_ == nullptr) {
         FT_Face ft = nullptr;
-        FT_Error error = FT_New_Memory_Face(library, file.data, static_cast<FT_Long>(file.size),
-                                            0, &ft);
-        if (error != 0) throw load_error(what, ft_error_text(error));
-        face->ft_ = ft;
+        FT_Error error = FT_New_Memory_Face(freetype_library(what_), file_.data,
+                                            static_cast<FT_Long>(file_.size), 0, &ft);
+        if (error != 0) throw load_error(what_, ft_error_text(error));
+        ft_ = ft;
     }
-    FT_Face ft = face->ft_;
-    if (ft->units_per_EM == 0) throw load_error(what, "invalid units per em");
-    face->units_per_em_ = static_cast<float>(ft->units_per_EM);
-    face->num_glyphs_ = static_cast<std::uint32_t>(std::max<FT_Long>(ft->num_glyphs, 1));
+    return ft_;
+}
 
-    // Advances and the character map are read in place from the file, so that parsing
-    // builds no table proportional to the glyph count and measuring takes no lock.
+std::unique_ptr<Face> Face::parse(embedded::FontFile file, std::string_view what) {
+    auto fail = [&](const std::string& text) { return load_error(what, text); };
     TableDirectory dir(file);
-    TableRef hhea = dir.find("hhea");
-    TableRef hmtx = dir.find("hmtx");
-    if (hhea.size < 36) throw load_error(what, "invalid horizontal header");
+    if (dir.error() != nullptr) throw fail(dir.error());
+    // A table that measuring needs, at least `min_size` bytes long.
+    auto table = [&](const char (&tag)[5], std::size_t min_size) {
+        bool out_of_bounds = false;
+        TableRef t = dir.find(tag, out_of_bounds);
+        if (out_of_bounds) throw fail(std::string(tag) + " table out of bounds");
+        if (t.data == nullptr) throw fail("missing " + std::string(tag) + " table");
+        if (t.size < min_size) throw fail(std::string(tag) + " table too short");
+        return t;
+    };
+
+    std::unique_ptr<Face> face(new Face());
+    face->file_ = file;
+    face->what_ = what;
+    TableRef head = table("head", 54);
+    TableRef hhea = table("hhea", 36);
+    TableRef maxp = table("maxp", 6);
+    TableRef hmtx = table("hmtx", 0);
+    std::uint16_t units_per_em = be16(head.data + 18);
+    if (units_per_em == 0) throw fail("invalid units per em");
+    face->units_per_em_ = static_cast<float>(units_per_em);
+    face->num_glyphs_ = std::max<std::uint32_t>(be16(maxp.data + 4), 1);
     face->has_line_metrics_ = true;
     face->ascent_ = static_cast<float>(static_cast<std::int16_t>(be16(hhea.data + 4)));
     face->num_hmetrics_ = be16(hhea.data + 34);
     if (face->num_hmetrics_ == 0 || hmtx.size / 4 < face->num_hmetrics_) {
-        throw load_error(what, "invalid horizontal metrics");
+        throw fail("invalid horizontal metrics");
     }
     face->hmtx_ = hmtx.data;
 
-    face->cmap_format_ = find_unicode_subtable(dir.find("cmap"), face->cmap_, face->cmap_size_);
+    bool out_of_bounds = false;
+    const Subtable sub = find_unicode_subtable(dir.find("cmap", out_of_bounds));
+    if (out_of_bounds) throw fail("cmap table out of bounds");
+    face->cmap_ = sub.data;
+    face->cmap_size_ = sub.size;
+    face->cmap_format_ = sub.format;
+    face->cmap_count_ = sub.count;
     if (face->cmap_format_ == 0) {
-        // Another format: FreeType decodes it once, into sorted pairs.
-        std::lock_guard guard(lib.mutex);
+        // Another format, or none: FreeType decodes the map once, into sorted pairs.
+        std::lock_guard guard(freetype().mutex);
+        FT_Face ft = face->freetype_face();
         if (FT_Select_Charmap(ft, FT_ENCODING_UNICODE) == 0) {
             FT_UInt glyph = 0;
             FT_ULong ch = FT_Get_First_Char(ft, &glyph);
@@ -209,9 +274,7 @@ std::unique_ptr<Face> Face::parse(embedded::FontFile file, detail::FtLibrary& li
             std::sort(face->cmap_pairs_.begin(), face->cmap_pairs_.end());
         }
     }
-    for (char32_t c = 0; c < face->latin1_advance_.size(); ++c) {
-        face->latin1_advance_[c] = face->glyph_advance_units(face->glyph_index(c));
-    }
+    face->fill_latin1_advances();
     return face;
 }
 
@@ -225,48 +288,93 @@ std::uint32_t Face::glyph_index(char32_t ch) const noexcept {
     return glyph < num_glyphs_ ? glyph : 0;
 }
 
+// Reading the character map subtable `sub` (bounds checked at parse). Format 12: `count`
+// groups of 12 bytes from offset 16 (start code, end code, start glyph). Format 4: arrays of
+// `count` 16-bit values from offset 14: end codes, then (after a pad) start codes, deltas and
+// range offsets, then the glyph id array. Both list their segments in ascending code order.
+
+namespace {
+
+std::uint32_t group_end(const unsigned char* sub, std::uint32_t i) noexcept {
+    return be32(sub + 20 + 12 * std::size_t{i});
+}
+
+std::uint32_t segment_end(const unsigned char* sub, std::uint32_t i) noexcept {
+    return be16(sub + 14 + 2 * std::size_t{i});
+}
+
+// The glyph group `i` gives `ch`, which is at most the group's end code.
+std::uint32_t group_glyph(const unsigned char* sub, std::uint32_t i, char32_t ch) noexcept {
+    const unsigned char* g = sub + 16 + 12 * std::size_t{i};
+    std::uint32_t start = be32(g);
+    return ch < start ? 0 : be32(g + 8) + (ch - start);
+}
+
+// The glyph segment `i` of `count` gives `ch`, which is at most the segment's end code;
+// `size` bounds the glyph id array.
+inline std::uint32_t segment_glyph(const unsigned char* sub, std::size_t size,
+                                   std::uint32_t count, std::uint32_t i, char32_t ch) noexcept {
+    const std::size_t starts = 16 + 2 * std::size_t{count};
+    const std::size_t deltas = starts + 2 * std::size_t{count};
+    const std::size_t ranges = deltas + 2 * std::size_t{count};
+    std::uint32_t start = be16(sub + starts + 2 * std::size_t{i});
+    if (ch < start) return 0;
+    std::uint32_t delta = be16(sub + deltas + 2 * std::size_t{i});
+    std::uint32_t range = be16(sub + ranges + 2 * std::size_t{i});
+    if (range == 0) return (ch + delta) & 0xFFFF;
+    std::size_t at = ranges + 2 * std::size_t{i} + range + 2 * std::size_t{ch - start};
+    if (at + 2 > size) return 0;
+    std::uint32_t glyph = be16(sub + at);
+    return glyph == 0 ? 0 : (glyph + delta) & 0xFFFF;
+}
+
+// The first of `count` segments whose end code `End` gives is at least `ch`, or `count`.
+template <auto End>
+std::uint32_t first_ending_at(const unsigned char* sub, std::uint32_t count,
+                              char32_t ch) noexcept {
+    std::uint32_t lo = 0, hi = count;
+    while (lo < hi) {
+        std::uint32_t mid = lo + (hi - lo) / 2;
+        if (End(sub, mid) < ch) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
+}  // namespace
+
 std::uint32_t Face::cmap_lookup(char32_t ch) const noexcept {
-    const unsigned char* p = cmap_;
     if (cmap_format_ == 12) {
-        std::uint32_t lo = 0, hi = be32(p + 12);
-        const unsigned char* groups = p + 16;
-        while (lo < hi) {
-            std::uint32_t mid = lo + (hi - lo) / 2;
-            if (be32(groups + 12 * std::size_t{mid} + 4) < ch) lo = mid + 1;
-            else hi = mid;
-        }
-        if (lo == be32(p + 12)) return 0;
-        const unsigned char* g = groups + 12 * std::size_t{lo};
-        std::uint32_t start = be32(g);
-        return ch < start ? 0 : be32(g + 8) + (ch - start);
+        std::uint32_t i = first_ending_at<group_end>(cmap_, cmap_count_, ch);
+        return i < cmap_count_ ? group_glyph(cmap_, i, ch) : 0;
     }
     if (cmap_format_ == 4) {
         if (ch > 0xFFFF) return 0;
-        std::size_t seg_x2 = be16(p + 6), segs = seg_x2 / 2;
-        const unsigned char* ends = p + 14;
-        const unsigned char* starts = ends + seg_x2 + 2;
-        const unsigned char* deltas = starts + seg_x2;
-        const unsigned char* ranges = deltas + seg_x2;
-        std::size_t lo = 0, hi = segs;
-        while (lo < hi) {
-            std::size_t mid = lo + (hi - lo) / 2;
-            if (be16(ends + 2 * mid) < ch) lo = mid + 1;
-            else hi = mid;
-        }
-        if (lo == segs) return 0;
-        std::uint32_t start = be16(starts + 2 * lo);
-        if (ch < start) return 0;
-        std::uint32_t delta = be16(deltas + 2 * lo);
-        std::uint32_t range = be16(ranges + 2 * lo);
-        if (range == 0) return (ch + delta) & 0xFFFF;
-        std::size_t at = static_cast<std::size_t>(ranges - p) + 2 * lo + range + 2 * (ch - start);
-        if (at + 2 > cmap_size_) return 0;
-        std::uint32_t glyph = be16(p + at);
-        return glyph == 0 ? 0 : (glyph + delta) & 0xFFFF;
+        std::uint32_t i = first_ending_at<segment_end>(cmap_, cmap_count_, ch);
+        return i < cmap_count_ ? segment_glyph(cmap_, cmap_size_, cmap_count_, i, ch) : 0;
     }
     auto it = std::lower_bound(cmap_pairs_.begin(), cmap_pairs_.end(), ch,
                                [](const auto& pair, char32_t c) { return pair.first < c; });
     return it != cmap_pairs_.end() && it->first == ch ? it->second : 0;
+}
+
+void Face::fill_latin1_advances() noexcept {
+    // One walk along the segments instead of a search per character; for a map in
+    // ascending order, as both formats require, it finds what the search finds.
+    std::uint32_t i = 0;
+    for (char32_t c = 0; c < latin1_advance_.size(); ++c) {
+        std::uint32_t glyph = 0;
+        if (cmap_format_ == 12) {
+            while (i < cmap_count_ && group_end(cmap_, i) < c) ++i;
+            if (i < cmap_count_) glyph = group_glyph(cmap_, i, c);
+        } else if (cmap_format_ == 4) {
+            while (i < cmap_count_ && segment_end(cmap_, i) < c) ++i;
+            if (i < cmap_count_) glyph = segment_glyph(cmap_, cmap_size_, cmap_count_, i, c);
+        } else {
+            glyph = cmap_lookup(c);
+        }
+        latin1_advance_[c] = glyph_advance_units(glyph < num_glyphs_ ? glyph : 0);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -289,8 +397,8 @@ ScaledGlyph::ScaledGlyph(const Face& face, std::uint32_t glyph, float size) : fa
     // rasterizer cannot hold.
     if (!(size > 0.0f && size <= max_draw_size)) return;
 
-    std::lock_guard guard(face.lib_->mutex);
-    FT_Face ft = face.ft_;
+    std::lock_guard guard(freetype().mutex);
+    FT_Face ft = face.freetype_face();
     // Font units, no hinting: the outline is scaled here, exactly, instead of by FreeType,
     // which would quantise the size to 1/64 pixel and clamp it to at least 1 pixel.
     if (FT_Load_Glyph(ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
@@ -375,8 +483,9 @@ GlyphBitmap ScaledGlyph::to_bitmap() const {
     params.target = &target;
     params.source = &outline;
     params.flags = FT_RASTER_FLAG_AA;
-    std::lock_guard guard(face_->lib_->mutex);
-    FT_Outline_Render(face_->lib_->lib, &outline, &params);
+    // A glyph with pixels was loaded through FreeType, so the library exists.
+    std::lock_guard guard(freetype().mutex);
+    FT_Outline_Render(freetype().lib, &outline, &params);
     return bitmap;
 }
 
@@ -415,7 +524,7 @@ struct ClippedDraw {
 
         std::vector<FT_Vector> points(g.points_.size());
         FT_Outline outline = outline_over(points, g.tags_, g.contours_, g.outline_flags_);
-        std::lock_guard guard(g.face_->lib_->mutex);
+        std::lock_guard guard(freetype().mutex);
         for (std::int64_t ty = b0; ty < b1; ty += tile) {
             for (std::int64_t tx = i0; tx < i1; tx += tile) {
                 // Shift by whole pixels so the tile starts at FreeType's (0, 0): span
@@ -434,7 +543,7 @@ struct ClippedDraw {
                 params.clip_box.yMin = 0;
                 params.clip_box.xMax = static_cast<FT_Pos>(std::min(tile, i1 - tx));
                 params.clip_box.yMax = static_cast<FT_Pos>(std::min(tile, b1 - ty));
-                FT_Outline_Render(g.face_->lib_->lib, &outline, &params);
+                FT_Outline_Render(freetype().lib, &outline, &params);
             }
         }
     }
@@ -456,13 +565,13 @@ void detail::draw_clipped_tiled(const ScaledGlyph& glyph, std::int32_t x0, std::
 
 namespace detail {
 
-const Face& FontSlot::get(embedded::FontFile file, FtLibrary& lib, std::string_view what,
+const Face& FontSlot::get(embedded::FontFile file, std::string_view what,
                           std::atomic<int>& parses) {
     if (const Face* face = face_.load(std::memory_order_acquire)) return *face;
     std::lock_guard guard(fill_);
     if (const Face* face = face_.load(std::memory_order_relaxed)) return *face;
     parses.fetch_add(1, std::memory_order_relaxed);
-    owner_ = Face::parse(file, lib, what);  // on failure the slot stays empty
+    owner_ = Face::parse(file, what);  // on failure the slot stays empty
     face_.store(owner_.get(), std::memory_order_release);
     return *owner_;
 }
@@ -470,7 +579,6 @@ const Face& FontSlot::get(embedded::FontFile file, FtLibrary& lib, std::string_v
 struct FamilyFonts {
     embedded::FontFile enchanting_file;
     embedded::FontFile illager_file;
-    FtLibrary lib;  // declared before the slots, so it outlives their faces
     FontSlot enchanting;
     FontSlot illager;
     std::atomic<int> parses{0};
@@ -479,9 +587,9 @@ struct FamilyFonts {
 
     const Face& get(FontFamily family) {
         if (family == FontFamily::Enchanting) {
-            return enchanting.get(enchanting_file, lib, "enchanting font", parses);
+            return enchanting.get(enchanting_file, "enchanting font", parses);
         }
-        return illager.get(illager_file, lib, "illager font", parses);
+        return illager.get(illager_file, "illager font", parses);
     }
 };
 
@@ -505,7 +613,6 @@ int shared_font_parse_count() noexcept {
 struct FontSystem::State {
     bool legacy = false;
     std::array<embedded::FontFile, 4> game{};
-    detail::FtLibrary lib;  // declared before the slots, so it outlives their faces
     std::array<detail::FontSlot, 4> slots;
     std::atomic<int> parses{0};
     std::unique_ptr<detail::FamilyFonts> own_families;
@@ -550,7 +657,7 @@ int FontSystem::parse_count() const noexcept {
 
 const Face& FontSystem::font_for_style(FontStyle style) const {
     auto s = static_cast<std::size_t>(style) & 3;
-    return state_->slots[s].get(state_->game[s], state_->lib, "font", state_->parses);
+    return state_->slots[s].get(state_->game[s], "font", state_->parses);
 }
 
 const Face& FontSystem::font_for_family(FontFamily family) const {

@@ -16,7 +16,6 @@
 
 // FreeType's handle types, declared here so that this header does not need FreeType's.
 struct FT_FaceRec_;
-struct FT_LibraryRec_;
 struct FT_Vector_;
 
 namespace quorin {
@@ -32,9 +31,10 @@ constexpr FontStyle font_style(const Style& s) noexcept {
     return static_cast<FontStyle>((s.bold ? 1 : 0) + (s.italic ? 2 : 0));
 }
 
-/// A font file that FreeType cannot parse. It ends the operation that needed the font; the
-/// slot stays empty, so the next use parses again. The message is, for example,
-/// `Failed to load font: "unknown file format"`.
+/// A font file that cannot be read: its tables fail our checks when a slot is filled (the slot
+/// stays empty, so the next use parses again), or FreeType rejects it when the face is first
+/// drawn (the next drawing tries again). It ends the operation that needed the font. The
+/// message is, for example, `Failed to load font: "unknown file format"`.
 class FontLoadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -67,13 +67,11 @@ struct GlyphBitmap {
     std::vector<std::uint8_t> coverage;   // width × height bytes, top row first, 0-255
 };
 
-namespace detail {
-struct FtLibrary;
-}
-
-/// One parsed font file (face 0). Measuring reads tables taken from the file's bytes and
-/// needs no lock; drawing goes through FreeType under the lock of the library that owns the
-/// face.
+/// One parsed font file (face 0). Parsing reads, in place and with every bound checked, the
+/// tables that measuring needs (head, hhea, maxp, hmtx and a Unicode cmap subtable), so that
+/// measuring takes no lock and parsing does no work in proportion to the font's size. The
+/// FreeType face that drawing needs is made on the face's first drawing, under the
+/// process-wide FreeType lock.
 class Face {
 public:
     Face(const Face&) = delete;
@@ -98,20 +96,25 @@ public:
                                            : glyph_advance_units(glyph_index(ch));
     }
 
-    /// Parses face 0 of `file` with a FreeType library (`lib` must outlive the face). Throws
-    /// FontLoadError with "Failed to load <what>: \"<FreeType's error text>\"".
-    static std::unique_ptr<Face> parse(embedded::FontFile file, detail::FtLibrary& lib,
-                                       std::string_view what);
+    /// Parses face 0 of `file`; the bytes must outlive the face, and so must `what`, the
+    /// font's name in errors (a literal). Throws FontLoadError with
+    /// "Failed to load <what>: \"<text>\"", the text saying which check failed (or, for a
+    /// character map that only FreeType reads, FreeType's error text).
+    static std::unique_ptr<Face> parse(embedded::FontFile file, std::string_view what);
 
 private:
     Face() = default;
     friend class ScaledGlyph;
-    friend struct ClippedDraw;
 
     std::uint32_t cmap_lookup(char32_t ch) const noexcept;
+    void fill_latin1_advances() noexcept;
+    /// The FreeType face, made on the first call. Requires the FreeType lock held. Throws
+    /// FontLoadError with FreeType's error text; the next call tries again.
+    FT_FaceRec_* freetype_face() const;
 
-    detail::FtLibrary* lib_ = nullptr;
-    FT_FaceRec_* ft_ = nullptr;
+    embedded::FontFile file_{};
+    std::string_view what_;
+    mutable FT_FaceRec_* ft_ = nullptr;  // guarded by the FreeType lock
     float units_per_em_ = 0.0f;
     float ascent_ = 0.0f;
     bool has_line_metrics_ = false;
@@ -119,11 +122,14 @@ private:
     // Horizontal metrics, read in place from the file: numberOfHMetrics records of 4 bytes.
     const unsigned char* hmtx_ = nullptr;
     std::uint32_t num_hmetrics_ = 0;
-    // The Unicode character map subtable, read in place: format 4 or 12.
+    // The Unicode character map subtable, read in place: format 4 (segCount segments) or 12
+    // (that many groups). The arrays a lookup reads lie within the checked bounds.
     const unsigned char* cmap_ = nullptr;
     std::size_t cmap_size_ = 0;
     int cmap_format_ = 0;
-    // For a map in another format: (code point, glyph) pairs sorted by code point.
+    std::uint32_t cmap_count_ = 0;
+    // For a map in another format: (code point, glyph) pairs sorted by code point, decoded
+    // by FreeType at parse (never so for the embedded fonts).
     std::vector<std::pair<char32_t, std::uint32_t>> cmap_pairs_;
     std::array<std::uint16_t, 256> latin1_advance_{};
 };
@@ -133,7 +139,9 @@ private:
 class ScaledGlyph {
 public:
     /// Loads glyph `glyph` of `face` at `size` pixels per em. Sizes that are not finite, not
-    /// positive or above max_draw_size give a glyph without pixels (width and height 0).
+    /// positive or above max_draw_size give a glyph without pixels (width and height 0) and
+    /// need no FreeType. Otherwise the face's FreeType face is made first if it has none,
+    /// which throws FontLoadError when FreeType rejects the file.
     ScaledGlyph(const Face& face, std::uint32_t glyph, float size);
     ScaledGlyph(ScaledGlyph&&) noexcept;
     ScaledGlyph& operator=(ScaledGlyph&&) noexcept;
@@ -190,25 +198,12 @@ void draw_clipped_tiled(const ScaledGlyph& glyph, std::int32_t x0, std::int32_t 
                         std::uint64_t canvas_width, std::uint64_t canvas_height,
                         CoverageSink& sink, std::int64_t tile);
 
-/// A FreeType library with the lock that serialises every FreeType call on it and its faces.
-struct FtLibrary {
-    std::mutex mutex;
-    FT_LibraryRec_* lib = nullptr;
-    FtLibrary() = default;
-    FtLibrary(const FtLibrary&) = delete;
-    FtLibrary& operator=(const FtLibrary&) = delete;
-    ~FtLibrary();
-    /// Initialises the library on first use. Requires `mutex` held.
-    FT_LibraryRec_* get();
-};
-
 /// A once-only cell holding one parsed font: the first user parses while others wait; a
 /// failed parse leaves it empty for the next user; afterwards it is read without locking.
 class FontSlot {
 public:
     /// The slot's font, parsing `file` first when empty. `parses` counts parse attempts.
-    const Face& get(embedded::FontFile file, FtLibrary& lib, std::string_view what,
-                    std::atomic<int>& parses);
+    const Face& get(embedded::FontFile file, std::string_view what, std::atomic<int>& parses);
     bool filled() const noexcept { return face_.load(std::memory_order_acquire) != nullptr; }
 
 private:
@@ -217,7 +212,7 @@ private:
     std::unique_ptr<Face> owner_;
 };
 
-/// The Enchanting and Illager fonts with the library they were parsed by.
+/// The Enchanting and Illager fonts.
 struct FamilyFonts;
 }  // namespace detail
 
@@ -226,9 +221,10 @@ struct FamilyFonts;
 /// copyable; a moved-from FontSystem may only be destroyed or assigned to.
 ///
 /// Thread safety: every operation may be called from several threads at once. Measuring reads
-/// immutable tables without locking; filling a slot takes the slot's lock; drawing takes the
-/// lock of the FreeType library that owns the face (one per FontSystem, one for the
-/// process-wide fonts).
+/// immutable tables without locking; filling a slot takes the slot's lock; every FreeType call
+/// (making a face's FreeType face on its first drawing, loading and drawing outlines, freeing
+/// the face) takes the one process-wide FreeType lock, over the one FreeType library of the
+/// process, which is made on the first drawing and kept until the process ends.
 class FontSystem {
 public:
     static FontSystem modern();

@@ -3,11 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quorin {
@@ -274,17 +281,230 @@ TEST(FontSlots, DamagedFontFailsAndIsRetried) {
     }
 }
 
-TEST(FontSlots, TruncatedFontGivesFreeTypesText) {
-    const auto good = embedded::illager();
-    FontSources sources = embedded_sources();
-    sources.illager = {good.data, 40};  // a table directory cut short
-    const FontSystem fonts = FontSystem::from_sources(true, sources);
-    try {
-        fonts.font_for_family(FontFamily::Illager);
-        ADD_FAILURE();
-    } catch (const FontLoadError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Failed to load illager font: \"", 0), 0u) << e.what();
+// ---------------------------------------------------------------------------
+// Reading the tables: our checks, FreeType on first drawing, the character map
+
+// A modifiable copy of a font file, addressed through its table records.
+struct FontBytes {
+    std::vector<unsigned char> bytes;
+
+    explicit FontBytes(embedded::FontFile f) : bytes(f.data, f.data + f.size) {}
+    embedded::FontFile file() const { return {bytes.data(), bytes.size()}; }
+
+    std::uint32_t get16(std::size_t at) const { return (bytes[at] << 8) | bytes[at + 1]; }
+    std::uint32_t get32(std::size_t at) const { return (get16(at) << 16) | get16(at + 2); }
+    void put16(std::size_t at, std::uint32_t v) {
+        bytes[at] = static_cast<unsigned char>(v >> 8);
+        bytes[at + 1] = static_cast<unsigned char>(v);
     }
+    void put32(std::size_t at, std::uint32_t v) {
+        put16(at, v >> 16);
+        put16(at + 2, v & 0xFFFF);
+    }
+    // Offset of the table record for `tag` in a plain (not collection) file.
+    std::size_t record(const char* tag) const {
+        for (std::size_t i = 0; i < get16(4); ++i) {
+            if (std::memcmp(&bytes[12 + 16 * i], tag, 4) == 0) return 12 + 16 * i;
+        }
+        ADD_FAILURE() << "no table " << tag;
+        return 0;
+    }
+    std::size_t table(const char* tag) const { return get32(record(tag) + 8); }
+    std::uint32_t length(const char* tag) const { return get32(record(tag) + 12); }
+    std::uint32_t size() const { return std::uint32_t(bytes.size()); }
+    void set_offset(const char* tag, std::uint32_t v) { put32(record(tag) + 8, v); }
+    void set_length(const char* tag, std::uint32_t v) { put32(record(tag) + 12, v); }
+    void rename(const char* tag, const char* to) { std::memcpy(&bytes[record(tag)], to, 4); }
+    // Marks the file a collection whose first font starts at `offset`.
+    void make_collection(std::uint32_t offset) {
+        std::memcpy(bytes.data(), "ttcf", 4);
+        put32(12, offset);
+    }
+};
+
+std::string parse_error(embedded::FontFile file) {
+    try {
+        Face::parse(file, "font");
+    } catch (const FontLoadError& e) {
+        return e.what();
+    }
+    return "(parsed)";
+}
+
+TEST(FontTables, DamageIsReportedAtParse) {
+    // Each damage to a copy of the Illager font, and the text it gives.
+    using F = FontBytes&;
+    struct Case {
+        const char* damage;
+        void (*apply)(FontBytes&);
+        const char* text;  // the message is: Failed to load font: "<text>"
+    } cases[] = {
+        {"11 bytes", [](F f) { f.bytes.resize(11); }, "unknown file format"},
+        {"not sfnt", [](F f) { std::memcpy(f.bytes.data(), "wOFF", 4); }, "unknown file format"},
+        {"directory cut", [](F f) { f.bytes.resize(40); }, "table directory out of bounds"},
+        {"ttcf cut", [](F f) { f.make_collection(0); f.bytes.resize(14); },
+         "collection header out of bounds"},
+        {"ttcf far", [](F f) { f.make_collection(0xFFFFFF00); }, "table directory out of bounds"},
+        {"no hhea", [](F f) { f.rename("hhea", "hhex"); }, "missing hhea table"},
+        {"no maxp", [](F f) { f.rename("maxp", "maxq"); }, "missing maxp table"},
+        {"no hmtx", [](F f) { f.rename("hmtx", "hmtz"); }, "missing hmtx table"},
+        {"head short", [](F f) { f.set_length("head", 53); }, "head table too short"},
+        {"hhea short", [](F f) { f.set_length("hhea", 35); }, "hhea table too short"},
+        {"maxp short", [](F f) { f.set_length("maxp", 5); }, "maxp table too short"},
+        {"hmtx long", [](F f) { f.set_length("hmtx", f.size()); }, "hmtx table out of bounds"},
+        {"hmtx far", [](F f) { f.set_offset("hmtx", 0xFFFFFFF0); }, "hmtx table out of bounds"},
+        {"cmap far", [](F f) { f.set_offset("cmap", f.size()); }, "cmap table out of bounds"},
+        {"em 0", [](F f) { f.put16(f.table("head") + 18, 0); }, "invalid units per em"},
+        {"0 metrics", [](F f) { f.put16(f.table("hhea") + 34, 0); }, "invalid horizontal metrics"},
+        {"metrics > hmtx", [](F f) { f.put16(f.table("hhea") + 34, f.length("hmtx") / 4 + 1); },
+         "invalid horizontal metrics"},
+    };
+    for (const auto& c : cases) {
+        FontBytes font(embedded::illager());
+        c.apply(font);
+        EXPECT_EQ(parse_error(font.file()), "Failed to load font: \"" + std::string(c.text) + '"')
+            << c.damage;
+    }
+    EXPECT_EQ(parse_error(embedded::illager()), "(parsed)");
+}
+
+TEST(FontTables, FreeTypeRejectsOnlyAtFirstDrawing) {
+    // Without its loca table the file still measures, but FreeType refuses it.
+    FontBytes font(embedded::illager());
+    font.rename("loca", "locx");
+    FontSources sources = embedded_sources();
+    sources.illager = font.file();
+    const FontSystem fonts = FontSystem::from_sources(false, sources);
+    EXPECT_EQ(fonts.measure_text_family("A!", FontFamily::Illager, 12.0f),
+              FontSystem::modern().measure_text_family("A!", FontFamily::Illager, 12.0f));
+    EXPECT_EQ(fonts.family_ascent(FontFamily::Illager, 16.0f), 12.0f);
+    EXPECT_EQ(fonts.parse_count(), 1);
+    // Sizes that draw nothing need no FreeType.
+    EXPECT_TRUE(fonts.rasterize_family(U'A', FontFamily::Illager, 0.0f).coverage.empty());
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        try {
+            fonts.rasterize_family(U'A', FontFamily::Illager, 12.0f);
+            ADD_FAILURE() << "no error";
+        } catch (const FontLoadError& e) {
+            EXPECT_STREQ(e.what(),
+                         "Failed to load illager font: \"locations (loca) table missing\"");
+        }
+    }
+    // Mended, the next drawing makes the FreeType face; the slot was never refilled.
+    font.rename("locx", "loca");
+    EXPECT_EQ(fonts.rasterize_family(U'A', FontFamily::Illager, 12.0f).coverage,
+              FontSystem::modern().rasterize_family(U'A', FontFamily::Illager, 12.0f).coverage);
+    EXPECT_EQ(fonts.parse_count(), 1);
+}
+
+// FreeType's reading of the same file, as the reference for ours.
+class FreeTypeFace {
+public:
+    explicit FreeTypeFace(embedded::FontFile file) {
+        EXPECT_EQ(FT_Init_FreeType(&lib_), 0);
+        EXPECT_EQ(FT_New_Memory_Face(lib_, file.data, FT_Long(file.size), 0, &face_), 0);
+        EXPECT_EQ(FT_Select_Charmap(face_, FT_ENCODING_UNICODE), 0);
+    }
+    ~FreeTypeFace() {
+        FT_Done_Face(face_);
+        FT_Done_FreeType(lib_);
+    }
+    std::uint32_t glyph(char32_t ch) const { return FT_Get_Char_Index(face_, ch); }
+    std::uint32_t advance(std::uint32_t glyph) const {
+        FT_Fixed units = 0;
+        FT_Get_Advance(face_, glyph, FT_LOAD_NO_SCALE, &units);
+        return std::uint32_t(units);
+    }
+
+private:
+    FT_Library lib_ = nullptr;
+    FT_Face face_ = nullptr;
+};
+
+TEST(CharacterMap, AgreesWithFreeType) {
+    // Modern files read format 12; with that subtable's record made non-Unicode, format 4.
+    FontBytes bmp_only(embedded::modern_face(0));
+    const std::size_t cmap = bmp_only.table("cmap");
+    for (std::size_t i = 0; i < bmp_only.get16(cmap + 2); ++i) {
+        const std::size_t r = cmap + 4 + 8 * i;
+        if (bmp_only.get16(bmp_only.get32(r + 4) + cmap) == 12) bmp_only.put16(r + 2, 0);  // 3/0
+    }
+    const embedded::FontFile files[] = {embedded::modern_face(0), bmp_only.file(),
+                                        embedded::legacy_face(1), embedded::enchanting()};
+    for (const auto& file : files) {
+        const auto face = Face::parse(file, "font");
+        const FreeTypeFace reference(file);
+        std::size_t mapped = 0;
+        for (char32_t ch = 0; ch <= 0x10FFFF; ++ch) {
+            const std::uint32_t glyph = face->glyph_index(ch);
+            ASSERT_EQ(glyph, reference.glyph(ch)) << "U+" << std::hex << unsigned(ch);
+            mapped += glyph != 0;
+            if (ch < 0x3000) {
+                ASSERT_EQ(face->char_advance_units(ch), reference.advance(glyph)) << unsigned(ch);
+            }
+        }
+        EXPECT_GT(mapped, 50u);
+    }
+    // Above the BMP only format 12 maps anything.
+    EXPECT_NE(Face::parse(embedded::modern_face(0), "font")->glyph_index(0x1F525), 0u);
+    EXPECT_EQ(Face::parse(bmp_only.file(), "font")->glyph_index(0x1F525), 0u);
+}
+
+TEST(CharacterMap, OtherFormatsAreReadThroughFreeType) {
+    // The Enchanting font with one map, in format 6 (a dense array), for U+0020-U+007A.
+    const auto good = Face::parse(embedded::enchanting(), "font");
+    FontBytes font(embedded::enchanting());
+    const auto at = std::uint32_t(font.bytes.size());
+    const std::uint32_t first = 0x20, count = 0x7A - 0x20 + 1, length = 4 + 8 + 10 + 2 * count;
+    font.bytes.resize(at + length);
+    font.put16(at, 0);                    // cmap version
+    font.put16(at + 2, 1);                // one encoding record:
+    font.put16(at + 4, 3);                //   Windows,
+    font.put16(at + 6, 1);                //   Unicode BMP,
+    font.put32(at + 8, 12);               //   subtable offset
+    font.put16(at + 12, 6);               // format
+    font.put16(at + 14, 10 + 2 * count);  // length
+    font.put16(at + 16, 0);               // language
+    font.put16(at + 18, first);
+    font.put16(at + 20, count);
+    for (std::uint32_t k = 0; k < count; ++k) {
+        font.put16(at + 22 + 2 * k, good->glyph_index(first + k));
+    }
+    font.set_offset("cmap", at);
+    font.set_length("cmap", length);
+
+    const auto face = Face::parse(font.file(), "font");
+    for (char32_t ch = 0; ch < 0x300; ++ch) {
+        const std::uint32_t want = ch >= first && ch < first + count ? good->glyph_index(ch) : 0;
+        EXPECT_EQ(face->glyph_index(ch), want) << unsigned(ch);
+        EXPECT_EQ(face->char_advance_units(ch), face->glyph_advance_units(want)) << unsigned(ch);
+    }
+    EXPECT_NE(good->glyph_index(0x200C), 0u);  // mapped in the file's own map, not in ours
+    EXPECT_EQ(face->glyph_index(0x200C), 0u);
+}
+
+TEST(CharacterMap, CollectionUsesItsFirstFont) {
+    // A collection of one font: a 16-byte header, then the file, its table offsets moved on.
+    const auto plain = embedded::illager();
+    FontBytes ttc(plain);
+    ttc.bytes.insert(ttc.bytes.begin(), 16, 0);
+    std::memcpy(ttc.bytes.data(), "ttcf", 4);
+    ttc.put32(4, 0x00010000);
+    ttc.put32(8, 1);
+    ttc.put32(12, 16);
+    for (std::size_t i = 0; i < ttc.get16(16 + 4); ++i) {
+        const std::size_t r = 16 + 12 + 16 * i + 8;
+        ttc.put32(r, ttc.get32(r) + 16);
+    }
+    FontSources sources = embedded_sources();
+    sources.illager = ttc.file();
+    const FontSystem fonts = FontSystem::from_sources(false, sources);
+    const FontSystem reference = FontSystem::modern();
+    const char* text = "Zz!?09";
+    EXPECT_EQ(fonts.measure_text_family(text, FontFamily::Illager, 12.0f),
+              reference.measure_text_family(text, FontFamily::Illager, 12.0f));
+    EXPECT_EQ(fonts.rasterize_family(U'Z', FontFamily::Illager, 12.0f).coverage,
+              reference.rasterize_family(U'Z', FontFamily::Illager, 12.0f).coverage);
 }
 
 // ---------------------------------------------------------------------------
@@ -354,6 +574,42 @@ TEST(Rasterize, FractionalSizes) {
     const GlyphBitmap tiny = fonts.rasterize(U'M', FontStyle::Regular, 0.25f);
     ASSERT_EQ(tiny.width * tiny.height, 1u);
     EXPECT_LT(tiny.coverage[0], 40);
+}
+
+TEST(Rasterize, ConcurrentFirstUses) {
+    // Threads race to fill slots and to make FreeType faces: in a FontSystem they share, in
+    // one each, and in the process-wide Illager font. Each gets what a lone thread gets.
+    const FontSystem lone = FontSystem::legacy();
+    constexpr char32_t chars[] = {U'A', U'g', U'\u4e00'};
+    std::vector<std::vector<std::uint8_t>> want;
+    for (FontStyle s : all_styles) {
+        for (char32_t c : chars) want.push_back(lone.rasterize(c, s, 13.0f).coverage);
+    }
+    const auto illager = lone.rasterize_family(U'Q', FontFamily::Illager, 13.0f).coverage;
+    const float width = lone.measure_text("Width \u00e9\u4e00", 13.0f);
+
+    const FontSystem shared = FontSystem::legacy();
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            const FontSystem own = FontSystem::legacy();
+            for (const FontSystem* fonts : {&shared, &own}) {
+                std::size_t k = 0;
+                for (FontStyle s : all_styles) {
+                    for (char32_t c : chars) {
+                        wrong += fonts->rasterize(c, s, 13.0f).coverage != want[k++];
+                    }
+                }
+                const auto q = fonts->rasterize_family(U'Q', FontFamily::Illager, 13.0f);
+                wrong += q.coverage != illager;
+                wrong += fonts->measure_text("Width \u00e9\u4e00", 13.0f) != width;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(shared.parse_count(), 4);
 }
 
 TEST(Rasterize, OddSizesGiveEmptyBitmapsWithTheArithmeticAdvance) {
