@@ -343,6 +343,15 @@ PyTypeObject* lazy_type() noexcept {
 /// creating __all__ first when missing. False with an exception set on failure.
 bool add_to_module(PyObject* module, const char* name, PyObject* object) noexcept;
 
+/// Adds the class `Class` to the module under its name (see add_to_module).
+template <typename Class>
+bool add_class(PyObject* module) noexcept {
+    PyTypeObject* type = Class::type();
+    if (type == nullptr) return false;
+    Py_INCREF(type);
+    return add_to_module(module, Class::name, reinterpret_cast<PyObject*>(type));
+}
+
 /// Adds each function of a null-terminated table to the module, in order.
 bool add_functions(PyObject* module, PyMethodDef* table) noexcept;
 

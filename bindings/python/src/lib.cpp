@@ -464,14 +464,6 @@ PyModuleDef module_def = {
 std::atomic<std::int64_t> owning_interpreter{-1};
 PyObject* cached_module = nullptr;
 
-template <typename Class>
-bool add_class(PyObject* module) noexcept {
-    PyTypeObject* type = Class::type();
-    if (type == nullptr) return false;
-    Py_INCREF(type);
-    return add_to_module(module, Class::name, reinterpret_cast<PyObject*>(type));
-}
-
 bool setup(PyObject* module) noexcept {
     if (!init_internal_error()) return false;
     Py_INCREF(internal_error_type());

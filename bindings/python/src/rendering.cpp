@@ -391,14 +391,6 @@ PyMethodDef rendering_functions[] = {
     {},
 };
 
-template <typename Class>
-bool add_class(PyObject* module) noexcept {
-    PyTypeObject* type = Class::type();
-    if (type == nullptr) return false;
-    Py_INCREF(type);
-    return add_to_module(module, Class::name, reinterpret_cast<PyObject*>(type));
-}
-
 }  // namespace
 
 bool rendering::register_into(PyObject* module) noexcept {
