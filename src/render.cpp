@@ -84,7 +84,6 @@ public:
     explicit ReplaceSink(const Canvas& canvas) noexcept : canvas_(canvas) {}
     void span(std::int32_t x, std::int32_t y, std::uint32_t length,
               std::uint8_t coverage) override {
-        if (coverage == 0) return;  // FreeType can report empty cells; they leave the pixel alone
         std::uint8_t* p = canvas_.run(x, y, length);
         for (std::uint32_t k = 0; k < length; ++k) {
             p[4 * k] = p[4 * k + 1] = p[4 * k + 2] = 255;

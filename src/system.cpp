@@ -498,6 +498,8 @@ struct ClippedDraw {
         auto* self = static_cast<ClippedDraw*>(user);
         auto py = static_cast<std::int32_t>(self->row - y);
         for (int k = 0; k < count; ++k) {
+            // FreeType can report cells of coverage 0; they are no pixels of the glyph.
+            if (spans[k].coverage == 0) continue;
             self->sink->span(static_cast<std::int32_t>(self->column + spans[k].x), py,
                              spans[k].len, spans[k].coverage);
         }
