@@ -5,7 +5,8 @@
 
 Every distinct glyph shape is traced and compiled once, in four styles (regular, bold, italic,
 bold italic), by a pool of worker processes; the faces are then assembled in parallel from those
-shared records. See fonts/README.md for the sources and the rules for shapes and advances.
+shared records, each face storing the contours that recur in it once (pixelfont/share.py). See
+fonts/README.md for the sources and the rules for shapes and advances.
 """
 
 from __future__ import annotations
@@ -20,8 +21,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 
-from pixelfont import outline  # noqa: E402
-from pixelfont.sources import GAME_PIXEL  # noqa: E402
+from pixelfont import outline, share  # noqa: E402
 from pixelfont.repertoire import STYLES, Face, plan_faces  # noqa: E402
 from pixelfont.ttf import build_face  # noqa: E402
 
@@ -31,20 +31,24 @@ _COMPILED: list = []
 _FACES: list[Face] = []
 
 
+def _record(contours):
+    """A shape in one style: its compiled simple glyph and the keys of its contours."""
+    return outline.encode(contours), [outline.contour_key(c) for c in contours]
+
+
 def _compile_chunk(bounds: tuple[int, int]):
-    """Compiled records of shapes [start, end): (regular, bold, italic, bold italic) each."""
+    """Records of shapes [start, end): (regular, bold, italic, bold italic) each."""
     out = []
     for bitmap in _SHAPES[bounds[0] : bounds[1]]:
         regular = outline.trace(bitmap)
-        # Bold moves the copy one game pixel: one pixel of ours, two of Unifont's.
-        bold = outline.trace(bitmap.emboldened(GAME_PIXEL // bitmap.scale))
+        bold = outline.trace(bitmap.bold())
         s = bitmap.scale
         out.append(
             (
-                outline.encode(outline.to_units(regular, s, False)),
-                outline.encode(outline.to_units(bold, s, False)),
-                outline.encode(outline.to_units(regular, s, True)),
-                outline.encode(outline.to_units(bold, s, True)),
+                _record(outline.to_units(regular, s, False)),
+                _record(outline.to_units(bold, s, False)),
+                _record(outline.to_units(regular, s, True)),
+                _record(outline.to_units(bold, s, True)),
             )
         )
     return out
@@ -54,11 +58,29 @@ def _write_face(index_and_dir: tuple[int, str]) -> tuple[str, int, int, int]:
     index, directory = index_and_dir
     face = _FACES[index]
     style = STYLES.index(face.style) if face.style in STYLES else 0
-    glyphs = [(name, _COMPILED[shape][style], advance) for name, shape, advance in face.glyphs]
-    font = build_face(face.info, glyphs, face.cmap)
+    records = [_COMPILED[shape][style] for _, shape, _ in face.glyphs]
+    plan = share.plan([keys for _, keys in records], len(records))
+    first_part = len(records)
+    # Unmapped glyphs after the face's own: the parts, then the remainders of composites.
+    helpers = [
+        (f"part{i}", outline.encode([outline.contour_at(*key)]), 0) for i, key in enumerate(plan.parts)
+    ]
+    glyphs = []
+    for g, (name, _, advance) in enumerate(face.glyphs):
+        encoded, keys = records[g]
+        if g in plan.composites:
+            rest, refs = plan.composites[g]
+            components = [(first_part + part, dx, dy) for part, dx, dy in refs]
+            if rest:
+                remainder = outline.encode([outline.contour_at(*keys[k]) for k in rest])
+                components.insert(0, (first_part + len(helpers), 0, 0))
+                helpers.append((f"rest{g}", remainder, 0))
+            encoded = outline.encode_composite(encoded, components)
+        glyphs.append((name, encoded, advance))
+    font = build_face(face.info, glyphs + helpers, face.cmap, characters=len(glyphs))
     path = Path(directory) / face.filename
     font.save(str(path))
-    return face.filename, path.stat().st_size, len(face.glyphs), len(face.cmap)
+    return face.filename, path.stat().st_size, len(glyphs) + len(helpers), len(face.cmap)
 
 
 def main(argv=None) -> int:

@@ -2,14 +2,17 @@
 
 Tracing walks the pixel boundaries with the ink on the right, which makes outer contours clockwise
 and holes counter-clockwise as TrueType expects. Where two inked pixels touch only at a corner the
-walk turns right, keeping them in separate contours, and a contour that still comes back to a
-vertex it has visited is split there, so no contour ever touches itself. Points in the middle of a
-straight edge are dropped.
+walk turns left, into the other pixel, so a diagonal run of pixels is one contour rather than one
+per pixel; the contour then passes that corner twice. The rasterizer sums the signed area of each
+edge, so the coverage depends only on the edges, not on how they are joined into contours, and one
+contour costs fewer bytes than several (no end index, no jump to a new start). Points in the
+middle of a straight edge are dropped.
 """
 
 from __future__ import annotations
 
 import struct
+from operator import itemgetter
 
 from .sources import Bitmap
 
@@ -17,6 +20,7 @@ from .sources import Bitmap
 ITALIC_NUM, ITALIC_DEN = 1, 4
 
 Contour = list[tuple[int, int]]
+_LOWEST = itemgetter(1, 0)
 
 
 def _runs(bits: int):
@@ -66,12 +70,12 @@ def trace(bitmap: Bitmap) -> list[Contour]:
             if len(ends) == 1 or previous is None:
                 nxt = ends.pop()
             else:
-                # A corner shared by two diagonal pixels: take the right turn.
+                # A corner shared by two diagonal pixels: take the left turn, into the other one.
                 dx, dy = here[0] - previous[0], here[1] - previous[1]
-                right = (dy, -dx)
+                left = (-dy, dx)
                 for k, end in enumerate(ends):
                     ex, ey = end[0] - here[0], end[1] - here[1]
-                    if (ex > 0) - (ex < 0) == right[0] and (ey > 0) - (ey < 0) == right[1]:
+                    if (ex > 0) - (ex < 0) == left[0] and (ey > 0) - (ey < 0) == left[1]:
                         nxt = ends.pop(k)
                         break
                 else:
@@ -82,28 +86,8 @@ def trace(bitmap: Bitmap) -> list[Contour]:
             if here == start:
                 break
             walk.append(here)
-        contours.extend(_split(walk))
+        contours.append(walk)
     return [_simplify(c) for c in contours]
-
-
-def _split(walk: Contour) -> list[Contour]:
-    """Cut a closed walk into loops that visit no vertex twice."""
-    loops = []
-    stack: Contour = []
-    seen: dict[tuple[int, int], int] = {}
-    for point in walk:
-        if point in seen:
-            at = seen[point]
-            loop = stack[at:]
-            for p in loop[1:]:
-                del seen[p]
-            del stack[at + 1 :]
-            loops.append(loop)
-        else:
-            seen[point] = len(stack)
-            stack.append(point)
-    loops.append(stack)
-    return [loop for loop in loops if len(loop) >= 4]
 
 
 def _simplify(contour: Contour) -> Contour:
@@ -131,16 +115,37 @@ def to_units(contours: list[Contour], scale: int, italic: bool) -> list[Contour]
     return out
 
 
+def contour_key(contour: Contour) -> tuple[bytes, int, int, int]:
+    """A contour as (shape, x, y, start): its points from its lowest, leftmost point on, relative
+    to that point and packed; where that point lies; and where it comes in the contour, so that
+    contour_at can restore the tracer's order. Translated copies of a contour share the shape."""
+    low = min(contour, key=_LOWEST)
+    i = contour.index(low)
+    x0, y0 = low
+    rel = [v for x, y in contour[i:] + contour[:i] for v in (x - x0, y - y0)]
+    return struct.pack(f">{len(rel)}h", *rel), x0, y0, i
+
+
+def contour_at(shape: bytes, x0: int, y0: int, start: int = 0) -> Contour:
+    """The contour of `shape` (from contour_key) with its lowest, leftmost point at (x0, y0),
+    beginning `start` points before that one."""
+    rel = struct.unpack(f">{len(shape) // 2}h", shape)
+    points = [(x0 + rel[k], y0 + rel[k + 1]) for k in range(0, len(rel), 2)]
+    return points[-start:] + points[:-start] if start else points
+
+
 class Encoded:
-    """A compiled simple glyph and the numbers the font's headers need from it."""
+    """A compiled glyph and the numbers the font's headers need from it: points and contours in
+    all, and for a composite glyph its number of components (0 for a simple glyph)."""
 
-    __slots__ = ("data", "xmin", "ymin", "xmax", "ymax", "points", "contours")
+    __slots__ = ("data", "xmin", "ymin", "xmax", "ymax", "points", "contours", "components")
 
-    def __init__(self, data, bbox, points, contours):
+    def __init__(self, data, bbox, points, contours, components=0):
         self.data = data
         self.xmin, self.ymin, self.xmax, self.ymax = bbox
         self.points = points
         self.contours = contours
+        self.components = components
 
 
 _ON_CURVE, _X_SHORT, _Y_SHORT, _REPEAT, _X_SAME, _Y_SAME = 1, 2, 4, 8, 16, 32
@@ -205,3 +210,20 @@ def encode(contours: list[Contour]) -> Encoded:
         + bytes(ybytes)
     )
     return Encoded(data, bbox, total, len(contours))
+
+
+_WORDS, _XY_VALUES, _MORE = 0x0001, 0x0002, 0x0020
+
+
+def encode_composite(like: Encoded, components: list[tuple[int, int, int]]) -> Encoded:
+    """A composite 'glyf' record drawing the same outline as `like` from (glyph index, dx, dy)
+    components, each a plain translation (offsets in font units, not rounded to the grid)."""
+    out = bytearray(struct.pack(">h4h", -1, like.xmin, like.ymin, like.xmax, like.ymax))
+    for n, (glyph, dx, dy) in enumerate(components):
+        flags = _XY_VALUES | (_MORE if n + 1 < len(components) else 0)
+        if -128 <= dx <= 127 and -128 <= dy <= 127:
+            out += struct.pack(">HHbb", flags, glyph, dx, dy)
+        else:
+            out += struct.pack(">HHhh", flags | _WORDS, glyph, dx, dy)
+    bbox = (like.xmin, like.ymin, like.xmax, like.ymax)
+    return Encoded(bytes(out), bbox, like.points, like.contours, len(components))

@@ -39,6 +39,15 @@ class Bitmap(NamedTuple):
         """The shape united with itself moved `shift` pixels to the right."""
         return Bitmap(tuple(row | (row << shift) for row in self.rows), self.bottom, self.scale)
 
+    def bold(self) -> "Bitmap":
+        """The game's bold: the shape united with itself moved one of its own pixels right.
+
+        That is 100 units for our designs and 50 for Unifont's half-scale glyphs, as the game
+        emboldens its half-scale Unicode glyphs; a one-pixel Unifont stroke becomes two pixels
+        wide instead of two strokes with a gap. The bold advance still grows by a game pixel.
+        """
+        return self.emboldened(1)
+
 
 EMPTY = Bitmap((), 0, GAME_PIXEL)
 

@@ -29,9 +29,15 @@ class FaceInfo:
     italic: bool
 
 
-def build_face(info: FaceInfo, glyphs: list[tuple[str, Encoded, int]], cmap: dict[int, str]):
-    """A TTFont from (name, compiled outline, advance) triples, glyph 0 first."""
+def build_face(
+    info: FaceInfo, glyphs: list[tuple[str, Encoded, int]], cmap: dict[int, str], characters=None
+):
+    """A TTFont from (name, compiled outline, advance) triples, glyph 0 first.
+
+    The first `characters` glyphs (all by default) are the face's own; those after them are
+    unmapped components of its composite glyphs, left out of the header statistics."""
     order = [name for name, _, _ in glyphs]
+    own = glyphs[:characters]
     fb = FontBuilder(UNITS_PER_EM, isTTF=True)
     fb.font.recalcBBoxes = False
     fb.font.recalcTimestamp = False
@@ -39,7 +45,9 @@ def build_face(info: FaceInfo, glyphs: list[tuple[str, Encoded, int]], cmap: dic
     fb.setupCharacterMap(cmap)
     table = {}
     metrics = {}
-    inked = [e for _, e, _ in glyphs if e.contours]
+    inked = [e for _, e, _ in own if e.contours]
+    simple = [e for _, e, _ in glyphs if e.contours and not e.components]
+    composite = [e for _, e, _ in glyphs if e.components]
     for name, encoded, advance in glyphs:
         table[name] = Glyph(encoded.data)
         metrics[name] = (advance, encoded.xmin)
@@ -53,9 +61,9 @@ def build_face(info: FaceInfo, glyphs: list[tuple[str, Encoded, int]], cmap: dic
         ascent=ASCENDER,
         descent=DESCENDER,
         lineGap=0,
-        advanceWidthMax=max(a for _, _, a in glyphs),
+        advanceWidthMax=max(a for _, _, a in own),
         minLeftSideBearing=min((e.xmin for e in inked), default=0),
-        minRightSideBearing=min((a - e.xmax for _, e, a in glyphs if e.contours), default=0),
+        minRightSideBearing=min((a - e.xmax for _, e, a in own if e.contours), default=0),
         xMaxExtent=max((e.xmax for e in inked), default=0),
     )
     head = fb.font["head"]
@@ -69,8 +77,12 @@ def build_face(info: FaceInfo, glyphs: list[tuple[str, Encoded, int]], cmap: dic
     head.lowestRecPPEM = 6
     head.created = head.modified = _EPOCH  # reproducible builds: the same sources, the same bytes
     maxp = fb.font["maxp"]
-    maxp.maxPoints = max((e.points for e in inked), default=0)
-    maxp.maxContours = max((e.contours for e in inked), default=0)
+    maxp.maxPoints = max((e.points for e in simple), default=0)
+    maxp.maxContours = max((e.contours for e in simple), default=0)
+    maxp.maxCompositePoints = max((e.points for e in composite), default=0)
+    maxp.maxCompositeContours = max((e.contours for e in composite), default=0)
+    maxp.maxComponentElements = max((e.components for e in composite), default=0)
+    maxp.maxComponentDepth = 1 if composite else 0
     maxp.maxZones = 1
     fs_selection = 1 << 7  # use the typographic metrics
     if info.italic:
@@ -90,7 +102,7 @@ def build_face(info: FaceInfo, glyphs: list[tuple[str, Encoded, int]], cmap: dic
         usWinDescent=-DESCENDER,
         sxHeight=500,
         sCapHeight=700,
-        xAvgCharWidth=round(sum(a for _, _, a in glyphs) / len(glyphs)),
+        xAvgCharWidth=round(sum(a for _, _, a in own) / len(own)),
         usFirstCharIndex=min(cmap, default=0) if min(cmap, default=0) < 0xFFFF else 0xFFFF,
         usLastCharIndex=min(max(cmap, default=0), 0xFFFF),
         achVendID="QRIN",

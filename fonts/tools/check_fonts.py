@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Check the ten generated fonts against the rules they are built to.
 
-    python fonts/tools/check_fonts.py FONT_DIR [--no-pixels]
+    python fonts/tools/check_fonts.py FONT_DIR [--no-pixels]   (--no-pixels: no drawing, no shear check)
 
 Prints each face's size, glyph count and mapped-character count, then every failed rule; exits 1
 if any failed. The fonts are read back with fontTools (every table decompiled) and drawn with
-unhinted FreeType, whose coverage must equal the source pixel grid exactly.
+unhinted FreeType, whose coverage must equal the source pixel grid exactly; italic outlines must be
+the upright ones sheared.
 """
 
 from __future__ import annotations
@@ -143,7 +144,8 @@ def _face_pixels(job: tuple[int, str]) -> list[str]:
         wrong = []
         for cp, bitmap in chars.items():
             if bold:
-                bitmap = bitmap.emboldened(100 // scale)
+                # One pixel of the glyph's own grid: 100 units for ours, 50 for Unifont's.
+                bitmap = bitmap.emboldened(1)
             want = {
                 (x, bitmap.bottom + i)
                 for i, row in enumerate(bitmap.rows)
@@ -164,6 +166,56 @@ def _face_pixels(job: tuple[int, str]) -> list[str]:
         if wrong:
             messages.append(f"{stem}: {len(wrong)} glyphs at {ppem} px differ from their pixels: {wrong[:8]}")
     return messages
+
+
+def _contours(font: TTFont, name: str) -> list[tuple]:
+    """A glyph's outline with its composites resolved: each contour from its lowest, leftmost
+    point, sorted, so that outlines that differ only in how they are stored compare equal."""
+    glyf = font["glyf"]
+    coords, ends, _ = glyf[name].getCoordinates(glyf)
+    points = [(int(x), int(y)) for x, y in coords]
+    out, start = [], 0
+    for end in ends:
+        c = points[start : end + 1]
+        start = end + 1
+        i = min(range(len(c)), key=lambda k: (c[k][1], c[k][0]))
+        out.append(tuple(c[i:] + c[:i]))
+    return sorted(out)
+
+
+def _italic_outlines(job: tuple[str, str, str]) -> list[str]:
+    """Failures of an italic face whose outlines are not its upright face's sheared: every point
+    moved right by y / 4 rounded half up."""
+    font_dir, upright, slanted = job
+    a, b = TTFont(str(Path(font_dir) / f"{upright}.ttf")), TTFont(str(Path(font_dir) / f"{slanted}.ttf"))
+    ca, cb = a.getBestCmap(), b.getBestCmap()
+    done, wrong = set(), []
+    for cp in sorted(ca):
+        pair = (ca[cp], cb.get(cp))
+        if pair in done:
+            continue
+        done.add(pair)
+        sheared = [[(x + (y + 2) // 4, y) for x, y in c] for c in _contours(a, pair[0])]
+        want = []
+        for c in sheared:
+            i = min(range(len(c)), key=lambda k: (c[k][1], c[k][0]))
+            want.append(tuple(c[i:] + c[:i]))
+        if pair[1] is None or _contours(b, pair[1]) != sorted(want):
+            wrong.append(f"U+{cp:04X}")
+    return [f"{slanted}: {len(wrong)} outlines are not {upright}'s sheared: {wrong[:8]}"] if wrong else []
+
+
+def check_italic(font_dir: Path) -> None:
+    """Italic and bold italic outlines, composites resolved, are the upright ones sheared."""
+    jobs = [
+        (str(font_dir), f"{variant}-{upright}", f"{variant}-{slanted}")
+        for variant in ("modern", "legacy")
+        for upright, slanted in (("regular", "italic"), ("bold", "bold-italic"))
+    ]
+    with multiprocessing.get_context("fork").Pool(len(os.sched_getaffinity(0))) as pool:
+        for messages in pool.imap_unordered(_italic_outlines, jobs):
+            for message in messages:
+                check(False, message)
 
 
 def check_pixels(font_dir: Path) -> None:
@@ -203,6 +255,7 @@ def main(argv: list[str]) -> int:
     check_alphabets(faces)
     if pixels:
         check_pixels(font_dir)
+        check_italic(font_dir)
     for message in failures:
         print("FAIL", message)
     print("all checks passed" if not failures else f"{len(failures)} checks failed")
