@@ -61,21 +61,32 @@ def _write_face(index_and_dir: tuple[int, str]) -> tuple[str, int, int, int]:
     records = [_COMPILED[shape][style] for _, shape, _ in face.glyphs]
     plan = share.plan([keys for _, keys in records], len(records))
     first_part = len(records)
-    # Unmapped glyphs after the face's own: the parts, then the remainders of composites.
+    # Unmapped glyphs after the face's own: the parts, the groups of them, then the remainders
+    # of composites.
     helpers = [
         (f"part{i}", outline.encode([outline.contour_at(*key)]), 0) for i, key in enumerate(plan.parts)
     ]
+    drawn = [[outline.contour_at(*key)] for key in plan.parts]  # each part's and group's contours
+    depth = [0] * len(plan.parts)
+    for i, refs in enumerate(plan.groups):
+        contours = [[(x + dx, y + dy) for x, y in c] for p, dx, dy in refs for c in drawn[p]]
+        drawn.append(contours)
+        depth.append(1 + max(depth[p] for p, _, _ in refs))
+        components = [(first_part + p, dx, dy) for p, dx, dy in refs]
+        grouped = outline.encode_composite(outline.encode(contours), components, depth[-1])
+        helpers.append((f"group{i}", grouped, 0))
     glyphs = []
     for g, (name, _, advance) in enumerate(face.glyphs):
         encoded, keys = records[g]
         if g in plan.composites:
             rest, refs = plan.composites[g]
             components = [(first_part + part, dx, dy) for part, dx, dy in refs]
+            levels = 1 + max(depth[part] for part, _, _ in refs)
             if rest:
                 remainder = outline.encode([outline.contour_at(*keys[k]) for k in rest])
                 components.insert(0, (first_part + len(helpers), 0, 0))
                 helpers.append((f"rest{g}", remainder, 0))
-            encoded = outline.encode_composite(encoded, components)
+            encoded = outline.encode_composite(encoded, components, levels)
         glyphs.append((name, encoded, advance))
     font = build_face(face.info, glyphs + helpers, face.cmap, characters=len(glyphs))
     path = Path(directory) / face.filename

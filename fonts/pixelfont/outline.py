@@ -136,16 +136,18 @@ def contour_at(shape: bytes, x0: int, y0: int, start: int = 0) -> Contour:
 
 class Encoded:
     """A compiled glyph and the numbers the font's headers need from it: points and contours in
-    all, and for a composite glyph its number of components (0 for a simple glyph)."""
+    all, and for a composite glyph its number of components (0 for a simple glyph) and how deep
+    its components nest (1 where they are all simple glyphs)."""
 
-    __slots__ = ("data", "xmin", "ymin", "xmax", "ymax", "points", "contours", "components")
+    __slots__ = ("data", "xmin", "ymin", "xmax", "ymax", "points", "contours", "components", "depth")
 
-    def __init__(self, data, bbox, points, contours, components=0):
+    def __init__(self, data, bbox, points, contours, components=0, depth=0):
         self.data = data
         self.xmin, self.ymin, self.xmax, self.ymax = bbox
         self.points = points
         self.contours = contours
         self.components = components
+        self.depth = depth
 
 
 _ON_CURVE, _X_SHORT, _Y_SHORT, _REPEAT, _X_SAME, _Y_SAME = 1, 2, 4, 8, 16, 32
@@ -215,7 +217,7 @@ def encode(contours: list[Contour]) -> Encoded:
 _WORDS, _XY_VALUES, _MORE = 0x0001, 0x0002, 0x0020
 
 
-def encode_composite(like: Encoded, components: list[tuple[int, int, int]]) -> Encoded:
+def encode_composite(like: Encoded, components: list[tuple[int, int, int]], depth: int = 1) -> Encoded:
     """A composite 'glyf' record drawing the same outline as `like` from (glyph index, dx, dy)
     components, each a plain translation (offsets in font units, not rounded to the grid)."""
     out = bytearray(struct.pack(">h4h", -1, like.xmin, like.ymin, like.xmax, like.ymax))
@@ -226,4 +228,4 @@ def encode_composite(like: Encoded, components: list[tuple[int, int, int]]) -> E
         else:
             out += struct.pack(">HHhh", flags | _WORDS, glyph, dx, dy)
     bbox = (like.xmin, like.ymin, like.xmax, like.ymax)
-    return Encoded(bytes(out), bbox, like.points, like.contours, len(components))
+    return Encoded(bytes(out), bbox, like.points, like.contours, len(components), depth)

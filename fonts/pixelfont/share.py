@@ -13,6 +13,7 @@ glyph made entirely of parts needs none.
 
 from __future__ import annotations
 
+import heapq
 import struct
 from collections import Counter
 from dataclasses import dataclass, field
@@ -22,6 +23,10 @@ _SIMPLE_HEADER = 12  # contour count, bounding box, instruction length
 _COMPOSITE_HEADER = 10
 _INDEX_ENTRY = 8  # one 'loca' offset and one 'hmtx' record per extra glyph
 _THRESHOLDS = (2, 3, 4)  # least number of uses for a contour to become a part
+_GROUP_INDICES = 1000  # glyph indices kept back from the parts for groups
+_GROUP_LEVELS = 2  # groups of parts, and groups of those: composites nest at most 3 deep
+_GROUP_WINDOW = 3  # a reference pairs with the next this many, in order of position
+_GROUP_COST = _COMPOSITE_HEADER + 2 * 6 + _INDEX_ENTRY
 
 Key = tuple[bytes, int, int, int]  # outline.contour_key: shape, x, y, start
 
@@ -29,6 +34,8 @@ Key = tuple[bytes, int, int, int]  # outline.contour_key: shape, x, y, start
 @dataclass
 class Plan:
     parts: list[tuple[bytes, int, int]] = field(default_factory=list)  # shape, home x and y
+    # Groups, numbered after the parts: two references [(part or group number, dx, dy)] each.
+    groups: list[list[tuple[int, int, int]]] = field(default_factory=list)
     # glyph position -> (its contours kept in a remainder, [(part number, dx, dy)])
     composites: dict[int, tuple[list[int], list[tuple[int, int, int]]]] = field(default_factory=dict)
 
@@ -55,7 +62,13 @@ def _reference_cost(dx: int, dy: int) -> int:
 def plan(glyphs: list[list[Key]], used: int) -> Plan:
     """Which contours of which glyphs to share, for a face of `used` glyphs whose contours are
     `glyphs` (glyph 0, the missing-glyph box, is left as it is)."""
-    spare = MAX_GLYPHS - used
+    result = _plan_parts(glyphs, used, MAX_GLYPHS - _GROUP_INDICES)
+    _group(result, _GROUP_INDICES)
+    return result
+
+
+def _plan_parts(glyphs: list[list[Key]], used: int, limit: int) -> Plan:
+    spare = limit - used
     at = Counter((shape, x, y) for contours in glyphs[1:] for shape, x, y, _ in contours)
     uses: Counter[bytes] = Counter()
     # Each part sits where it is used most, so that most references need only byte offsets.
@@ -125,3 +138,97 @@ def plan(glyphs: list[list[Key]], used: int) -> Plan:
         rest = [k for k, c in enumerate(glyphs[g]) if uses[c[0]] < threshold or c[0] not in cost]
         result.composites[g] = (rest, refs)
     return result
+
+
+def _pairs(items: list[tuple[int, int, int]]) -> set[tuple[int, int, int, int]]:
+    """(first, second, dx, dy) for each reference and the next few after it: the second placed
+    (dx, dy) from the first. `items` is in order of position."""
+    out = set()
+    n = len(items)
+    for i in range(n):
+        a, ax, ay = items[i]
+        for j in range(i + 1, min(n, i + 1 + _GROUP_WINDOW)):
+            b, bx, by = items[j]
+            out.add((a, b, bx - ax, by - ay))
+    return out
+
+
+def _order(item: tuple[int, int, int]):
+    return item[2], item[1], item[0]
+
+
+def _group(result: Plan, budget: int) -> None:
+    """Byte-pair merging: the pair of references (at a fixed offset from each other) found in
+    most composites becomes one group glyph referencing both, each use then one reference;
+    repeated while a group saves bytes, up to `budget` groups."""
+    first = len(result.parts)
+    level = [0] * first
+    merged: list[tuple[int, int, int, int]] = []
+    items = {g: sorted(refs, key=_order) for g, (_, refs) in result.composites.items()}
+    count: Counter = Counter()
+    where: dict = {}
+    pairs = {g: _pairs(refs) for g, refs in items.items()}
+    for g, found in pairs.items():
+        for k in found:
+            count[k] += 1
+            where.setdefault(k, set()).add(g)
+    heap = [(-c, k) for k, c in count.items() if c * 6 > _GROUP_COST]
+    heapq.heapify(heap)
+    while heap and len(merged) < budget:
+        c, k = heapq.heappop(heap)
+        if count.get(k, 0) != -c:
+            if count.get(k, 0) * 6 > _GROUP_COST:
+                heapq.heappush(heap, (-count[k], k))
+            continue
+        a, b, ox, oy = k
+        lv = max(level[a], level[b]) + 1
+        if lv > _GROUP_LEVELS:
+            continue
+        number = first + len(merged)
+        level.append(lv)
+        merged.append(k)
+        for g in sorted(where.pop(k)):
+            refs = items[g]
+            old = pairs[g]
+            at = {r: i for i, r in enumerate(refs)}
+            taken = [False] * len(refs)
+            new = []
+            for i, (p, x, y) in enumerate(refs):
+                if taken[i] or p != a:
+                    continue
+                j = at.get((b, x + ox, y + oy))
+                if j is not None and j != i and not taken[j]:
+                    taken[i] = taken[j] = True
+                    new.append((number, x, y))
+            refs = sorted([r for i, r in enumerate(refs) if not taken[i]] + new, key=_order)
+            items[g] = refs
+            now = pairs[g] = _pairs(refs)
+            for q in old - now:
+                count[q] -= 1
+                if q in where:
+                    where[q].discard(g)
+            for q in now - old:
+                count[q] += 1
+                where.setdefault(q, set()).add(g)
+                if count[q] * 6 > _GROUP_COST:
+                    heapq.heappush(heap, (-count[q], q))
+        del count[k]
+    # Each group glyph sits where it is used most, so that most of its uses are byte offsets.
+    uses: dict[int, Counter] = {}
+    for refs in items.values():
+        for p, x, y in refs:
+            if p >= first:
+                uses.setdefault(p, Counter())[(x, y)] += 1
+    shift = [(0, 0)] * first
+    for i in range(len(merged)):
+        found = uses.get(first + i)
+        shift.append(min(found.items(), key=lambda t: (-t[1], t[0]))[0] if found else (0, 0))
+
+    def placed(p, x, y):
+        return p, x - shift[p][0], y - shift[p][1]
+
+    for i, (a, b, ox, oy) in enumerate(merged):
+        sx, sy = shift[first + i]
+        result.groups.append([placed(a, sx, sy), placed(b, sx + ox, sy + oy)])
+    for g, refs in items.items():
+        result.composites[g] = (result.composites[g][0], [placed(*r) for r in refs])

@@ -82,7 +82,7 @@ def build_face(
     maxp.maxCompositePoints = max((e.points for e in composite), default=0)
     maxp.maxCompositeContours = max((e.contours for e in composite), default=0)
     maxp.maxComponentElements = max((e.components for e in composite), default=0)
-    maxp.maxComponentDepth = 1 if composite else 0
+    maxp.maxComponentDepth = max((e.depth for e in composite), default=0)
     maxp.maxZones = 1
     fs_selection = 1 << 7  # use the typographic metrics
     if info.italic:
