@@ -75,10 +75,12 @@ void append_color(std::string& out, const TextColor& color) {
         return;
     }
     Rgb c = color.rgb();
+    // clang-format off
     const char hex[7] = {'#',
                          lower_hex[c.r >> 4], lower_hex[c.r & 15],
                          lower_hex[c.g >> 4], lower_hex[c.g & 15],
                          lower_hex[c.b >> 4], lower_hex[c.b & 15]};
+    // clang-format on
     out.append(hex, 7);
 }
 
@@ -210,7 +212,8 @@ std::string_view fault_text(Fault fault) noexcept {
         case Fault::InvalidEscape: return "invalid escape";
         case Fault::UnexpectedEndOfHexEscape: return "unexpected end of hex escape";
         case Fault::LoneLeadingSurrogate: return "lone leading surrogate in hex escape";
-        case Fault::ControlCharacter: return "control character (\\u0000-\\u001F) found while parsing a string";
+        case Fault::ControlCharacter:
+            return "control character (\\u0000-\\u001F) found while parsing a string";
         case Fault::InvalidNumber: return "invalid number";
         case Fault::NumberOutOfRange: return "number out of range";
         case Fault::RecursionLimit: return "recursion limit exceeded";
@@ -252,7 +255,8 @@ public:
         std::size_t line_start = newline == std::string_view::npos ? 0 : newline + 1;
         std::size_t seen_through = fault_at_ < in_.size() ? fault_at_ + 1 : in_.size();
         std::string description(fault_text(fault_));
-        description += " at line " + std::to_string(line) + " column " + std::to_string(seen_through - line_start);
+        description +=
+            " at line " + std::to_string(line) + " column " + std::to_string(seen_through - line_start);
         return ParseError{std::move(description)};
     }
 
@@ -267,9 +271,11 @@ private:
             case 't': return literal("true", Kind::Bool, true);
             case 'f': return literal("false", Kind::Bool, false);
             case 'n': return literal("null", Kind::Null, false);
+            // clang-format off
             case '-':
             case '0': case '1': case '2': case '3': case '4':
             case '5': case '6': case '7': case '8': case '9': return number();
+            // clang-format on
             default: return fail(Fault::ExpectedValue);
         }
     }
@@ -450,8 +456,8 @@ private:
     // Whether a well-formed number stays finite as a double. Decided from the
     // decimal exponent of its first significant digit; only a value between 1e308
     // and 1e309 is converted to find out.
-    static bool fits_double(std::string_view token, std::string_view int_digits,
-                            std::string_view frac_digits, std::int64_t exponent) noexcept {
+    static bool fits_double(std::string_view token, std::string_view int_digits, std::string_view frac_digits,
+                            std::int64_t exponent) noexcept {
         std::int64_t lead;
         if (std::size_t k = int_digits.find_first_not_of('0'); k != std::string_view::npos) {
             lead = static_cast<std::int64_t>(int_digits.size() - k) - 1;
@@ -461,7 +467,7 @@ private:
             return true;  // zero
         }
         lead += exponent;
-        if (lead <= 307) return true;  // below 1e308 < DBL_MAX
+        if (lead <= 307) return true;   // below 1e308 < DBL_MAX
         if (lead >= 309) return false;  // at least 1e309
         double value;
         return std::from_chars(token.data(), token.data() + token.size(), value).ec == std::errc{};
@@ -554,7 +560,18 @@ std::variant<Document, ParseError> Document::parse(std::string_view input) {
 namespace {
 
 // The members a component reads; indexes into Component::members.
-enum Member : std::uint8_t { Text, Color, Bold, Italic, Underlined, Strikethrough, Obfuscated, Translate, Extra, Other };
+enum Member : std::uint8_t {
+    Text,
+    Color,
+    Bold,
+    Italic,
+    Underlined,
+    Strikethrough,
+    Obfuscated,
+    Translate,
+    Extra,
+    Other
+};
 
 // Compares with a fixed length, so that no library call is made.
 template <std::size_t N>
@@ -568,7 +585,8 @@ Member member_of(std::string_view key) noexcept {
         case 5: return is_key(key, "color") ? Color : is_key(key, "extra") ? Extra : Other;
         case 6: return is_key(key, "italic") ? Italic : Other;
         case 9: return is_key(key, "translate") ? Translate : Other;
-        case 10: return is_key(key, "underlined") ? Underlined : is_key(key, "obfuscated") ? Obfuscated : Other;
+        case 10:
+            return is_key(key, "underlined") ? Underlined : is_key(key, "obfuscated") ? Obfuscated : Other;
         case 13: return is_key(key, "strikethrough") ? Strikethrough : Other;
         default: return Other;
     }
@@ -607,10 +625,16 @@ void extract_component(Value object, const std::optional<TextColor>& inherited_c
     if (auto name = members.get(Color, Kind::String))
         if (auto parsed = TextColor::parse(name->as_string())) color = parsed;
 
-    struct Flag { Member member; bool Style::*field; };
+    struct Flag {
+        Member member;
+        bool Style::*field;
+    };
     static constexpr Flag flags[] = {
-        {Bold, &Style::bold}, {Italic, &Style::italic}, {Underlined, &Style::underlined},
-        {Strikethrough, &Style::strikethrough}, {Obfuscated, &Style::obfuscated},
+        {Bold, &Style::bold},
+        {Italic, &Style::italic},
+        {Underlined, &Style::underlined},
+        {Strikethrough, &Style::strikethrough},
+        {Obfuscated, &Style::obfuscated},
     };
     for (const Flag& flag : flags)
         if (auto value = members.get(flag.member, Kind::Bool)) style.*flag.field = value->as_bool();

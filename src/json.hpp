@@ -146,12 +146,11 @@ using ParseResult = std::variant<Quorin, ParseError>;
 ParseResult try_parse_json_component(std::string_view input);
 
 /// Appends the spans of `value`, inheriting `color` and `style`.
-void extract_spans(Value value, const std::optional<TextColor>& color, Style style,
-                   std::vector<Span>& out);
+void extract_spans(Value value, const std::optional<TextColor>& color, Style style, std::vector<Span>& out);
 
 /// Appends the spans of one component text. Its "§" codes count only when some
 /// code gives a color; otherwise the text is kept whole, codes included.
-void push_text_with_inheritance(std::string_view text, const std::optional<TextColor>& color,
-                                Style style, std::vector<Span>& out);
+void push_text_with_inheritance(std::string_view text, const std::optional<TextColor>& color, Style style,
+                                std::vector<Span>& out);
 
 }  // namespace quorin::json

@@ -76,25 +76,25 @@ LayoutResult LayoutEngine::layout_at(const Quorin& text, const LayoutOptions& op
     };
     for (const Token& token : tokens) {
         switch (token.kind) {
-        case Token::Kind::Newline:
-            new_line(lines.back().last);
-            break;
-        case Token::Kind::Space:
-            if (would_overflow(glyphs[token.first].advance)) new_line(token.first + 1);
-            else append(token.first);
-            break;
-        case Token::Kind::Word: {
-            float width = 0.0f;
-            for (std::uint32_t g = token.first; g < token.first + token.count; ++g) {
-                width += glyphs[g].advance;
+            case Token::Kind::Newline: new_line(lines.back().last); break;
+            case Token::Kind::Space:
+                if (would_overflow(glyphs[token.first].advance))
+                    new_line(token.first + 1);
+                else
+                    append(token.first);
+                break;
+            case Token::Kind::Word: {
+                float width = 0.0f;
+                for (std::uint32_t g = token.first; g < token.first + token.count; ++g) {
+                    width += glyphs[g].advance;
+                }
+                if (would_overflow(width)) new_line(token.first);
+                for (std::uint32_t g = token.first; g < token.first + token.count; ++g) {
+                    if (would_overflow(glyphs[g].advance)) new_line(g);
+                    append(g);
+                }
+                break;
             }
-            if (would_overflow(width)) new_line(token.first);
-            for (std::uint32_t g = token.first; g < token.first + token.count; ++g) {
-                if (would_overflow(glyphs[g].advance)) new_line(g);
-                append(g);
-            }
-            break;
-        }
         }
     }
     if (current > widest) widest = current;
@@ -113,15 +113,15 @@ LayoutResult LayoutEngine::layout_at(const Quorin& text, const LayoutOptions& op
         for (std::uint32_t g = line.first; g < line.last; ++g) line_width += glyphs[g].advance;
         float pen;
         switch (options.align) {
-        case TextAlign::Left: pen = x; break;
-        case TextAlign::Center: pen = (widest - line_width) * 0.5f + x; break;
-        default: pen = right_edge - line_width; break;
+            case TextAlign::Left: pen = x; break;
+            case TextAlign::Center: pen = (widest - line_width) * 0.5f + x; break;
+            default: pen = right_edge - line_width; break;
         }
         for (std::uint32_t g = line.first; g < line.last; ++g) {
             const Glyph& glyph = glyphs[g];
             if (options.shadow) {
-                result.glyphs.push_back({glyph.ch, glyph.color, shadow_offset + pen,
-                                         shadow_offset + baseline, size, true, glyph.style});
+                result.glyphs.push_back({glyph.ch, glyph.color, shadow_offset + pen, shadow_offset + baseline,
+                                         size, true, glyph.style});
             }
             result.glyphs.push_back({glyph.ch, glyph.color, pen, baseline, size, false, glyph.style});
             pen = pen + glyph.advance;

@@ -67,8 +67,7 @@ public:
     /// `x` is the left edge of the block, `y` the top of the first line. Measures every
     /// character once and always reads ascent_ratio(Regular), so even an empty text loads
     /// the regular face. Never fails (but a font that cannot be parsed throws FontLoadError).
-    LayoutResult layout_at(const Quorin& text, const LayoutOptions& options, float x,
-                           float y) const;
+    LayoutResult layout_at(const Quorin& text, const LayoutOptions& options, float x, float y) const;
 
 private:
     const FontSystem* fonts_;

@@ -13,8 +13,7 @@ std::int32_t to_int(float v) noexcept {
     return static_cast<std::int32_t>(v);  // truncates toward zero
 }
 
-std::optional<std::uint64_t> canvas_byte_count(std::uint32_t width,
-                                               std::uint32_t height) noexcept {
+std::optional<std::uint64_t> canvas_byte_count(std::uint32_t width, std::uint32_t height) noexcept {
     std::uint64_t pixels = std::uint64_t{width} * height;  // < 2^64
     if (pixels > std::numeric_limits<std::uint64_t>::max() / 4) return std::nullopt;
     return pixels * 4;
@@ -68,8 +67,7 @@ private:
 class BlendSink final : public CoverageSink {
 public:
     BlendSink(const Canvas& canvas, Rgba rgba) noexcept : canvas_(canvas), rgba_(rgba) {}
-    void span(std::int32_t x, std::int32_t y, std::uint32_t length,
-              std::uint8_t coverage) override {
+    void span(std::int32_t x, std::int32_t y, std::uint32_t length, std::uint8_t coverage) override {
         std::uint8_t* p = canvas_.run(x, y, length);
         for (std::uint32_t k = 0; k < length; ++k) blend_pixel(p + 4 * k, rgba_, coverage);
     }
@@ -82,8 +80,7 @@ private:
 class ReplaceSink final : public CoverageSink {
 public:
     explicit ReplaceSink(const Canvas& canvas) noexcept : canvas_(canvas) {}
-    void span(std::int32_t x, std::int32_t y, std::uint32_t length,
-              std::uint8_t coverage) override {
+    void span(std::int32_t x, std::int32_t y, std::uint32_t length, std::uint8_t coverage) override {
         std::uint8_t* p = canvas_.run(x, y, length);
         for (std::uint32_t k = 0; k < length; ++k) {
             p[4 * k] = p[4 * k + 1] = p[4 * k + 2] = 255;
@@ -111,13 +108,13 @@ bool SoftwareRenderer::render_glyph(char32_t ch, Rgba rgba, std::uint8_t style, 
     return true;
 }
 
-LayoutResult TextRenderContext::layout_at(const Quorin& text, const LayoutOptions& options,
-                                          float x, float y) const {
+LayoutResult TextRenderContext::layout_at(const Quorin& text, const LayoutOptions& options, float x,
+                                          float y) const {
     return LayoutEngine(*fonts_).layout_at(text, options, x, y);
 }
 
-bool TextRenderContext::render(TextRenderer& renderer, const Quorin& text,
-                               const LayoutOptions& options, float x, float y) const {
+bool TextRenderContext::render(TextRenderer& renderer, const Quorin& text, const LayoutOptions& options,
+                               float x, float y) const {
     const LayoutResult layout = layout_at(text, options, x, y);
     for (const PositionedGlyph& g : layout.glyphs) {
         const Rgb rgb = g.is_shadow ? g.color.shadow_rgb() : g.color.rgb();
@@ -128,9 +125,8 @@ bool TextRenderContext::render(TextRenderer& renderer, const Quorin& text,
     return true;
 }
 
-void draw_family_text(const FontSystem& fonts, std::string_view text, FontFamily family,
-                      float size, std::span<std::uint8_t> buffer, std::size_t width,
-                      std::size_t height) {
+void draw_family_text(const FontSystem& fonts, std::string_view text, FontFamily family, float size,
+                      std::span<std::uint8_t> buffer, std::size_t width, std::size_t height) {
     const float ascent = fonts.family_ascent(family, size);
     const float space_advance = 0.4f * size;
     const Canvas canvas(buffer, width, height);

@@ -20,8 +20,7 @@ using Rgba = std::array<std::uint8_t, 4>;
 std::int32_t to_int(float v) noexcept;
 
 /// Bytes of a width × height RGBA canvas, or nothing when the count overflows 64 bits.
-std::optional<std::uint64_t> canvas_byte_count(std::uint32_t width,
-                                               std::uint32_t height) noexcept;
+std::optional<std::uint64_t> canvas_byte_count(std::uint32_t width, std::uint32_t height) noexcept;
 
 /// Source-over blend of `rgba` at `coverage` into the straight-alpha pixel at `pixel`
 /// (4 bytes), in 8-bit integer arithmetic.
@@ -32,8 +31,7 @@ void blend_pixel(std::uint8_t* pixel, Rgba rgba, std::uint8_t coverage) noexcept
 class TextRenderer {
 public:
     virtual ~TextRenderer() = default;
-    virtual bool render_glyph(char32_t ch, Rgba rgba, std::uint8_t style, float x, float y,
-                              float size) = 0;
+    virtual bool render_glyph(char32_t ch, Rgba rgba, std::uint8_t style, float x, float y, float size) = 0;
 };
 
 /// Draws into a borrowed RGBA canvas (rows top to bottom, 4 bytes a pixel). Width, height
@@ -46,8 +44,7 @@ public:
 
     /// Skips controls and the space; blends the glyph's visible coverage (only that part is
     /// rasterized). Always succeeds. A `style` above 3 uses face `style & 3`.
-    bool render_glyph(char32_t ch, Rgba rgba, std::uint8_t style, float x, float y,
-                      float size) override;
+    bool render_glyph(char32_t ch, Rgba rgba, std::uint8_t style, float x, float y, float size) override;
 
 private:
     const FontSystem* fonts_;
@@ -62,13 +59,12 @@ public:
     explicit TextRenderContext(const FontSystem& fonts) noexcept : fonts_(&fonts) {}
 
     /// LayoutEngine::layout_at over this context's font system.
-    LayoutResult layout_at(const Quorin& text, const LayoutOptions& options, float x,
-                           float y) const;
+    LayoutResult layout_at(const Quorin& text, const LayoutOptions& options, float x, float y) const;
     /// Lays `text` out at (x, y) and hands each glyph to `renderer` in order, in its color
     /// (its shadow color for a shadow copy) with alpha 255. Stops at the first failure and
     /// returns false; true when every glyph was handed over.
-    bool render(TextRenderer& renderer, const Quorin& text, const LayoutOptions& options,
-                float x, float y) const;
+    bool render(TextRenderer& renderer, const Quorin& text, const LayoutOptions& options, float x,
+                float y) const;
 
 private:
     const FontSystem* fonts_;
@@ -78,8 +74,7 @@ private:
 /// baseline family_ascent(family, size) below the top, each glyph's coverage replacing the
 /// pixels it covers (alpha = coverage). Controls and line feeds are skipped; "§" is drawn.
 /// Only the visible part of each glyph is rasterized.
-void draw_family_text(const FontSystem& fonts, std::string_view text, FontFamily family,
-                      float size, std::span<std::uint8_t> buffer, std::size_t width,
-                      std::size_t height);
+void draw_family_text(const FontSystem& fonts, std::string_view text, FontFamily family, float size,
+                      std::span<std::uint8_t> buffer, std::size_t width, std::size_t height);
 
 }  // namespace quorin

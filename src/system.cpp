@@ -25,11 +25,14 @@ struct FtErrorText {
 #undef FTERRORS_H_
 #define FT_ERRORDEF(e, v, s) {v, s},
 #define FT_ERROR_START_LIST {
-#define FT_ERROR_END_LIST {0, nullptr}};
+#define FT_ERROR_END_LIST \
+    { 0, nullptr }        \
+    }                     \
+    ;
 constexpr FtErrorText ft_error_texts[] =
 #include FT_ERRORS_H
 
-std::string ft_error_text(FT_Error error) {
+    std::string ft_error_text(FT_Error error) {
     int base = FT_ERROR_BASE(error);
     for (const auto& e : ft_error_texts) {
         if (e.text != nullptr && e.code == base) return e.text;
@@ -47,12 +50,10 @@ FontLoadError load_error(std::string_view what, std::string_view text) {
 }
 
 // Big-endian reads from font tables.
-std::uint16_t be16(const unsigned char* p) noexcept {
-    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
+std::uint16_t be16(const unsigned char* p) noexcept { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 std::uint32_t be32(const unsigned char* p) noexcept {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
-           (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           std::uint32_t{p[3]};
 }
 
 struct TableRef {
@@ -212,8 +213,8 @@ Face::~Face() {
 FT_FaceRec_* Face::freetype_face() const {
     if (ft_ == nullptr) {
         FT_Face ft = nullptr;
-        FT_Error error = FT_New_Memory_Face(freetype_library(what_), file_.data,
-                                            static_cast<FT_Long>(file_.size), 0, &ft);
+        FT_Error error =
+            FT_New_Memory_Face(freetype_library(what_), file_.data, static_cast<FT_Long>(file_.size), 0, &ft);
         if (error != 0) throw load_error(what_, ft_error_text(error));
         ft_ = ft;
     }
@@ -225,7 +226,7 @@ std::unique_ptr<Face> Face::parse(embedded::FontFile file, std::string_view what
     TableDirectory dir(file);
     if (dir.error() != nullptr) throw fail(dir.error());
     // A table that measuring needs, at least `min_size` bytes long.
-    auto table = [&](const char (&tag)[5], std::size_t min_size) {
+    auto table = [&](const char(&tag)[5], std::size_t min_size) {
         bool out_of_bounds = false;
         TableRef t = dir.find(tag, out_of_bounds);
         if (out_of_bounds) throw fail(std::string(tag) + " table out of bounds");
@@ -312,8 +313,8 @@ std::uint32_t group_glyph(const unsigned char* sub, std::uint32_t i, char32_t ch
 
 // The glyph segment `i` of `count` gives `ch`, which is at most the segment's end code;
 // `size` bounds the glyph id array.
-inline std::uint32_t segment_glyph(const unsigned char* sub, std::size_t size,
-                                   std::uint32_t count, std::uint32_t i, char32_t ch) noexcept {
+inline std::uint32_t segment_glyph(const unsigned char* sub, std::size_t size, std::uint32_t count,
+                                   std::uint32_t i, char32_t ch) noexcept {
     const std::size_t starts = 16 + 2 * std::size_t{count};
     const std::size_t deltas = starts + 2 * std::size_t{count};
     const std::size_t ranges = deltas + 2 * std::size_t{count};
@@ -330,13 +331,14 @@ inline std::uint32_t segment_glyph(const unsigned char* sub, std::size_t size,
 
 // The first of `count` segments whose end code `End` gives is at least `ch`, or `count`.
 template <auto End>
-std::uint32_t first_ending_at(const unsigned char* sub, std::uint32_t count,
-                              char32_t ch) noexcept {
+std::uint32_t first_ending_at(const unsigned char* sub, std::uint32_t count, char32_t ch) noexcept {
     std::uint32_t lo = 0, hi = count;
     while (lo < hi) {
         std::uint32_t mid = lo + (hi - lo) / 2;
-        if (End(sub, mid) < ch) lo = mid + 1;
-        else hi = mid;
+        if (End(sub, mid) < ch)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return lo;
 }
@@ -401,8 +403,7 @@ ScaledGlyph::ScaledGlyph(const Face& face, std::uint32_t glyph, float size) : fa
     FT_Face ft = face.freetype_face();
     // Font units, no hinting: the outline is scaled here, exactly, instead of by FreeType,
     // which would quantise the size to 1/64 pixel and clamp it to at least 1 pixel.
-    if (FT_Load_Glyph(ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
-        return;
+    if (FT_Load_Glyph(ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return;
     if (ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return;
     const FT_Outline& o = ft->glyph->outline;
     if (o.n_points <= 0 || o.n_contours <= 0) return;
@@ -452,8 +453,7 @@ FT_Outline outline_over(std::vector<FT_Vector>& points, const std::vector<unsign
     o.n_contours = static_cast<decltype(o.n_contours)>(contours.size());
     o.points = points.data();
     o.tags = reinterpret_cast<decltype(o.tags)>(const_cast<unsigned char*>(tags.data()));
-    o.contours =
-        reinterpret_cast<decltype(o.contours)>(const_cast<unsigned short*>(contours.data()));
+    o.contours = reinterpret_cast<decltype(o.contours)>(const_cast<unsigned short*>(contours.data()));
     o.flags = flags & ~FT_OUTLINE_OWNER;
     return o;
 }
@@ -500,14 +500,13 @@ struct ClippedDraw {
         for (int k = 0; k < count; ++k) {
             // FreeType can report cells of coverage 0; they are no pixels of the glyph.
             if (spans[k].coverage == 0) continue;
-            self->sink->span(static_cast<std::int32_t>(self->column + spans[k].x), py,
-                             spans[k].len, spans[k].coverage);
+            self->sink->span(static_cast<std::int32_t>(self->column + spans[k].x), py, spans[k].len,
+                             spans[k].coverage);
         }
     }
 
-    static void draw(const ScaledGlyph& g, std::int32_t x0, std::int32_t y0,
-                     std::uint64_t canvas_width, std::uint64_t canvas_height, CoverageSink& sink,
-                     std::int64_t tile) {
+    static void draw(const ScaledGlyph& g, std::int32_t x0, std::int32_t y0, std::uint64_t canvas_width,
+                     std::uint64_t canvas_height, CoverageSink& sink, std::int64_t tile) {
         if (g.empty()) return;
         // Pixels beyond the signed 32-bit range are never drawn.
         constexpr std::uint64_t limit = std::uint64_t{1} << 31;
@@ -551,14 +550,14 @@ struct ClippedDraw {
     }
 };
 
-void draw_clipped(const ScaledGlyph& glyph, std::int32_t x0, std::int32_t y0,
-                  std::uint64_t canvas_width, std::uint64_t canvas_height, CoverageSink& sink) {
+void draw_clipped(const ScaledGlyph& glyph, std::int32_t x0, std::int32_t y0, std::uint64_t canvas_width,
+                  std::uint64_t canvas_height, CoverageSink& sink) {
     ClippedDraw::draw(glyph, x0, y0, canvas_width, canvas_height, sink, 16384);
 }
 
 void detail::draw_clipped_tiled(const ScaledGlyph& glyph, std::int32_t x0, std::int32_t y0,
-                                std::uint64_t canvas_width, std::uint64_t canvas_height,
-                                CoverageSink& sink, std::int64_t tile) {
+                                std::uint64_t canvas_width, std::uint64_t canvas_height, CoverageSink& sink,
+                                std::int64_t tile) {
     ClippedDraw::draw(glyph, x0, y0, canvas_width, canvas_height, sink, std::max<std::int64_t>(tile, 1));
 }
 
@@ -567,8 +566,7 @@ void detail::draw_clipped_tiled(const ScaledGlyph& glyph, std::int32_t x0, std::
 
 namespace detail {
 
-const Face& FontSlot::get(embedded::FontFile file, std::string_view what,
-                          std::atomic<int>& parses) {
+const Face& FontSlot::get(embedded::FontFile file, std::string_view what, std::atomic<int>& parses) {
     if (const Face* face = face_.load(std::memory_order_acquire)) return *face;
     std::lock_guard guard(fill_);
     if (const Face* face = face_.load(std::memory_order_relaxed)) return *face;
@@ -643,8 +641,7 @@ FontSystem FontSystem::from_sources(bool legacy, const FontSources& sources) {
     auto state = std::make_unique<State>();
     state->legacy = legacy;
     state->game = sources.game;
-    state->own_families =
-        std::make_unique<detail::FamilyFonts>(sources.enchanting, sources.illager);
+    state->own_families = std::make_unique<detail::FamilyFonts>(sources.enchanting, sources.illager);
     state->families = state->own_families.get();
     return FontSystem(std::move(state));
 }
@@ -713,8 +710,7 @@ float FontSystem::measure_text(std::string_view text, float size) const {
     return measure_text_styled(text, FontStyle::Regular, size);
 }
 
-float FontSystem::measure_text_family(std::string_view text, FontFamily family,
-                                      float size) const {
+float FontSystem::measure_text_family(std::string_view text, FontFamily family, float size) const {
     float sum = 0.0f;
     const Face* face = nullptr;
     float scale = 0.0f;

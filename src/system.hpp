@@ -59,12 +59,12 @@ inline constexpr std::uint64_t max_bitmap_pixels = std::uint64_t{1} << 26;
 
 /// A rasterized glyph.
 struct GlyphBitmap {
-    std::size_t width = 0;   // columns, pixels
-    std::size_t height = 0;  // rows, pixels
-    std::int32_t xmin = 0;   // left column's offset from the pen, whole pixels
-    std::int32_t ymin = 0;   // bottom row's offset from the baseline, whole pixels, up positive
-    float advance_width = 0.0f;           // font units × (size ÷ units per em), pixels
-    std::vector<std::uint8_t> coverage;   // width × height bytes, top row first, 0-255
+    std::size_t width = 0;               // columns, pixels
+    std::size_t height = 0;              // rows, pixels
+    std::int32_t xmin = 0;               // left column's offset from the pen, whole pixels
+    std::int32_t ymin = 0;               // bottom row's offset from the baseline, whole pixels, up positive
+    float advance_width = 0.0f;          // font units × (size ÷ units per em), pixels
+    std::vector<std::uint8_t> coverage;  // width × height bytes, top row first, 0-255
 };
 
 /// One parsed font file (face 0). Parsing reads, in place and with every bound checked, the
@@ -92,8 +92,7 @@ public:
     std::uint16_t glyph_advance_units(std::uint32_t glyph) const noexcept;
     /// Advance width of `ch`'s glyph in font units.
     std::uint16_t char_advance_units(char32_t ch) const noexcept {
-        return ch < latin1_advance_.size() ? latin1_advance_[ch]
-                                           : glyph_advance_units(glyph_index(ch));
+        return ch < latin1_advance_.size() ? latin1_advance_[ch] : glyph_advance_units(glyph_index(ch));
     }
 
     /// Parses face 0 of `file`; the bytes must outlive the face, and so must `what`, the
@@ -177,8 +176,7 @@ private:
 /// at most once.
 class CoverageSink {
 public:
-    virtual void span(std::int32_t x, std::int32_t y, std::uint32_t length,
-                      std::uint8_t coverage) = 0;
+    virtual void span(std::int32_t x, std::int32_t y, std::uint32_t length, std::uint8_t coverage) = 0;
 
 protected:
     ~CoverageSink() = default;
@@ -188,15 +186,15 @@ protected:
 /// pixels inside [0, canvas_width) × [0, canvas_height) that lie in the signed 32-bit range.
 /// Gives exactly the coverage the whole bitmap has at those pixels, and allocates nothing in
 /// proportion to the glyph's size.
-void draw_clipped(const ScaledGlyph& glyph, std::int32_t x0, std::int32_t y0,
-                  std::uint64_t canvas_width, std::uint64_t canvas_height, CoverageSink& sink);
+void draw_clipped(const ScaledGlyph& glyph, std::int32_t x0, std::int32_t y0, std::uint64_t canvas_width,
+                  std::uint64_t canvas_height, CoverageSink& sink);
 
 namespace detail {
 /// draw_clipped with FreeType's clip box cut into tiles of at most `tile` pixels a side
 /// (tests use small tiles; the public function uses 16,384).
 void draw_clipped_tiled(const ScaledGlyph& glyph, std::int32_t x0, std::int32_t y0,
-                        std::uint64_t canvas_width, std::uint64_t canvas_height,
-                        CoverageSink& sink, std::int64_t tile);
+                        std::uint64_t canvas_width, std::uint64_t canvas_height, CoverageSink& sink,
+                        std::int64_t tile);
 
 /// A once-only cell holding one parsed font: the first user parses while others wait; a
 /// failed parse leaves it empty for the next user; afterwards it is read without locking.
