@@ -259,8 +259,9 @@ PyObject* new_rgb_tuple(std::uint8_t r, std::uint8_t g, std::uint8_t b) noexcept
 
 // ---------------------------------------------------------------------------
 // Classes. Every class is a heap type whose __module__ is "builtins" and whose name
-// and qualified name are its bare class name, without Py_TPFLAGS_BASETYPE (no subclasses), without __dict__
-// or weak references. A Box<Value> instance owns exactly one core value.
+// and qualified name are its bare class name, without Py_TPFLAGS_BASETYPE (no
+// subclasses), without __dict__ or weak references. A Box<Value> instance owns
+// exactly one core value.
 
 template <typename Value>
 struct Box {
