@@ -1,49 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "json.hpp"
-
-namespace quorin {
-// Readable failure output for span lists.
-[[maybe_unused]] static void PrintTo(const Span& s, std::ostream* os) {
-    *os << '"' << s.text << '"';
-    if (s.color) *os << ' ' << (s.color->is_named() ? std::string(s.color->named().name()) : s.color->to_hex());
-    const Style& f = s.style;
-    if (f.bold) *os << " bold";
-    if (f.italic) *os << " italic";
-    if (f.underlined) *os << " underlined";
-    if (f.strikethrough) *os << " strikethrough";
-    if (f.obfuscated) *os << " obfuscated";
-}
-}  // namespace quorin
+#include "spans.hpp"
 
 using namespace quorin;
+using quorin::test_spans::flags;
+using quorin::test_spans::span;
 using namespace std::string_literals;
 using namespace std::string_view_literals;
 
 namespace {
-
-Style flags(const char* codes) {
-    Style s;
-    for (const char* c = codes; *c; ++c) {
-        switch (*c) {
-            case 'l': s.bold = true; break;
-            case 'o': s.italic = true; break;
-            case 'n': s.underlined = true; break;
-            case 'm': s.strikethrough = true; break;
-            case 'k': s.obfuscated = true; break;
-        }
-    }
-    return s;
-}
-
-Span span(std::string text, std::optional<TextColor> color = std::nullopt, const char* style = "") {
-    return Span{std::move(text), color, flags(style)};
-}
 
 const TextColor red = NamedColor(NamedColor::Red);
 const TextColor gold = NamedColor(NamedColor::Gold);

@@ -3,29 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "spans.hpp"
 #include "text.hpp"
 
 using namespace quorin;
+using quorin::test_spans::flags;
+using quorin::test_spans::span;
 
 namespace {
-
-Style flags(const char* codes) {
-    Style s;
-    for (const char* c = codes; *c; ++c) {
-        switch (*c) {
-            case 'l': s.bold = true; break;
-            case 'o': s.italic = true; break;
-            case 'n': s.underlined = true; break;
-            case 'm': s.strikethrough = true; break;
-            case 'k': s.obfuscated = true; break;
-        }
-    }
-    return s;
-}
-
-Span span(std::string text, std::optional<TextColor> color = std::nullopt, const char* style = "") {
-    return Span{std::move(text), color, flags(style)};
-}
 
 const TextColor red = NamedColor(NamedColor::Red);
 

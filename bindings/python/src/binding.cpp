@@ -194,13 +194,13 @@ PyObject* new_rgb_tuple(std::uint8_t r, std::uint8_t g, std::uint8_t b) noexcept
     return Py_BuildValue("(iii)", r, g, b);
 }
 
-PyTypeObject* make_type(PyType_Spec& spec) noexcept {
-    // The spec is named "builtins.<Class>" so that CPython sets __module__ to
+PyTypeObject* make_type(PyType_Spec& type_spec) noexcept {
+    // The type is described as "builtins.<Class>" so that CPython sets __module__ to
     // "builtins" itself (a name without a dot draws a DeprecationWarning); the type
     // then goes by its bare name in messages, as the interpreter's own types do.
-    auto* type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+    auto* type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&type_spec));
     if (type == nullptr) return nullptr;
-    if (const char* dot = std::strrchr(spec.name, '.')) type->tp_name = dot + 1;
+    if (const char* dot = std::strrchr(type_spec.name, '.')) type->tp_name = dot + 1;
     return type;
 }
 

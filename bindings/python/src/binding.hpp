@@ -268,9 +268,9 @@ struct Box {
     PyObject_HEAD Value value;
 };
 
-/// Makes a heap type from `spec`, whose name is "builtins.<Class>"; null with an
+/// Makes a heap type from `type_spec`, whose name field is "builtins.<Class>"; null with an
 /// exception set on failure.
-PyTypeObject* make_type(PyType_Spec& spec) noexcept;
+PyTypeObject* make_type(PyType_Spec& type_spec) noexcept;
 
 /// tp_new of a class without a constructor: "No constructor defined for <name>".
 PyObject* no_constructor(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept;
@@ -327,13 +327,13 @@ PyObject* wrap(Value&& value) noexcept {
     return make_instance(Class::type(), std::forward<Value>(value));
 }
 
-/// The type object of `Class`, made from its spec on first use and kept for the life
+/// The type object of `Class`, made from its PyType_Spec on first use and kept for the life
 /// of the process. Null with an exception set when it cannot be made (tried again
 /// on the next use).
 template <typename Class>
 PyTypeObject* lazy_type() noexcept {
     static PyTypeObject* type = nullptr;
-    if (type == nullptr) type = make_type(Class::spec);
+    if (type == nullptr) type = make_type(Class::type_spec);
     return type;
 }
 

@@ -14,7 +14,7 @@ namespace quorin::py {
     struct Class {                                                          \
         using Value = HeldValue;                                            \
         static constexpr const char* name = PyName;                         \
-        static PyType_Spec spec;                                            \
+        static PyType_Spec type_spec;                                            \
         static PyTypeObject* type() noexcept { return lazy_type<Class>(); } \
     }
 

@@ -85,7 +85,7 @@ PyType_Slot style_slots[] = {
 
 }  // namespace
 
-PyType_Spec StyleClass::spec = {"builtins.Style", sizeof(Box<Style>), 0, Py_TPFLAGS_DEFAULT, style_slots};
+PyType_Spec StyleClass::type_spec = {"builtins.Style", sizeof(Box<Style>), 0, Py_TPFLAGS_DEFAULT, style_slots};
 
 // ===========================================================================
 // Color
@@ -152,7 +152,7 @@ PyType_Slot color_slots[] = {
 
 }  // namespace
 
-PyType_Spec ColorClass::spec = {"builtins.Color", sizeof(Box<TextColor>), 0, Py_TPFLAGS_DEFAULT, color_slots};
+PyType_Spec ColorClass::type_spec = {"builtins.Color", sizeof(Box<TextColor>), 0, Py_TPFLAGS_DEFAULT, color_slots};
 
 // ===========================================================================
 // Span
@@ -186,7 +186,7 @@ PyType_Slot span_slots[] = {
 
 }  // namespace
 
-PyType_Spec SpanClass::spec = {"builtins.Span", sizeof(Box<Span>), 0, Py_TPFLAGS_DEFAULT, span_slots};
+PyType_Spec SpanClass::type_spec = {"builtins.Span", sizeof(Box<Span>), 0, Py_TPFLAGS_DEFAULT, span_slots};
 
 // ===========================================================================
 // Quorin
@@ -307,7 +307,7 @@ PyType_Slot quorin_slots[] = {
 
 }  // namespace
 
-PyType_Spec QuorinClass::spec = {"builtins.Quorin", sizeof(Box<Quorin>), 0, Py_TPFLAGS_DEFAULT, quorin_slots};
+PyType_Spec QuorinClass::type_spec = {"builtins.Quorin", sizeof(Box<Quorin>), 0, Py_TPFLAGS_DEFAULT, quorin_slots};
 
 // ===========================================================================
 // SpanBuilder
@@ -396,7 +396,7 @@ PyType_Slot builder_slots[] = {
 
 }  // namespace
 
-PyType_Spec SpanBuilderClass::spec = {"builtins.SpanBuilder", sizeof(Box<HeldBuilder>), 0, Py_TPFLAGS_DEFAULT,
+PyType_Spec SpanBuilderClass::type_spec = {"builtins.SpanBuilder", sizeof(Box<HeldBuilder>), 0, Py_TPFLAGS_DEFAULT,
                                       builder_slots};
 
 // ===========================================================================

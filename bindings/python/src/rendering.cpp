@@ -43,7 +43,7 @@ struct Canvas {
 struct FontFamilyClass {
     using Value = FontFamily;
     static constexpr const char* name = "FontFamily";
-    static PyType_Spec spec;
+    static PyType_Spec type_spec;
     static PyTypeObject* type() noexcept;  // made with its three members
 };
 QUORIN_CLASS(FontSystemClass, "FontSystem", FontSystem);
@@ -121,13 +121,13 @@ bool add_family_members(PyTypeObject* type) noexcept {
 
 }  // namespace
 
-PyType_Spec FontFamilyClass::spec = {"builtins.FontFamily", sizeof(Box<FontFamily>), 0, Py_TPFLAGS_DEFAULT,
+PyType_Spec FontFamilyClass::type_spec = {"builtins.FontFamily", sizeof(Box<FontFamily>), 0, Py_TPFLAGS_DEFAULT,
                                      family_slots};
 
 PyTypeObject* FontFamilyClass::type() noexcept {
     static PyTypeObject* type = nullptr;
     if (type == nullptr) {
-        PyTypeObject* made = make_type(spec);
+        PyTypeObject* made = make_type(type_spec);
         if (made == nullptr) return nullptr;
         if (!add_family_members(made)) {
             Py_DECREF(made);
@@ -196,7 +196,7 @@ PyType_Slot fonts_slots[] = {
 
 }  // namespace
 
-PyType_Spec FontSystemClass::spec = {"builtins.FontSystem", sizeof(Box<FontSystem>), 0, Py_TPFLAGS_DEFAULT,
+PyType_Spec FontSystemClass::type_spec = {"builtins.FontSystem", sizeof(Box<FontSystem>), 0, Py_TPFLAGS_DEFAULT,
                                      fonts_slots};
 
 // ===========================================================================
@@ -277,7 +277,7 @@ PyType_Slot options_slots[] = {
 
 }  // namespace
 
-PyType_Spec LayoutOptionsClass::spec = {"builtins.LayoutOptions", sizeof(Box<RenderOptions>), 0,
+PyType_Spec LayoutOptionsClass::type_spec = {"builtins.LayoutOptions", sizeof(Box<RenderOptions>), 0,
                                         Py_TPFLAGS_DEFAULT, options_slots};
 
 LayoutOptions RenderOptions::to_core() const noexcept {
@@ -326,7 +326,7 @@ PyType_Slot result_slots[] = {
 
 }  // namespace
 
-PyType_Spec RenderResultClass::spec = {"builtins.RenderResult", sizeof(Box<Canvas>), 0, Py_TPFLAGS_DEFAULT,
+PyType_Spec RenderResultClass::type_spec = {"builtins.RenderResult", sizeof(Box<Canvas>), 0, Py_TPFLAGS_DEFAULT,
                                        result_slots};
 
 // A zeroed canvas; MemoryError when the byte count does not fit in memory or in
