@@ -8,7 +8,7 @@ import pytest
 
 import quorin
 
-STUB = Path(__file__).resolve().parents[2] / "bindings" / "python" / "quorin.pyi"
+STUB = Path(__file__).resolve().parents[2] / "bindings" / "python" / "quorin-stubs" / "__init__.pyi"
 tree = ast.parse(STUB.read_text(encoding="utf-8"))
 
 
