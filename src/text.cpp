@@ -1,6 +1,7 @@
 #include "text.hpp"
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace quorin {
@@ -131,6 +132,89 @@ std::string Quorin::plain_text() const {
     std::string out;
     out.reserve(total);
     for (const Span& span : spans_) out.append(span.text);
+    return out;
+}
+
+std::string Quorin::to_ansi() const {
+    std::string out;
+    for (const Span& span : spans_) {
+        if (span.text.empty()) continue;
+        const Style& st = span.style;
+        std::string codes;
+        auto add = [&codes](std::string_view code) {
+            if (!codes.empty()) codes.push_back(';');
+            codes.append(code);
+        };
+        if (span.color) {
+            const Rgb c = span.color->rgb();
+            add("38;2;" + std::to_string(c.r) + ';' + std::to_string(c.g) + ';' + std::to_string(c.b));
+        }
+        if (st.bold) add("1");
+        if (st.italic) add("3");
+        if (st.underlined) add("4");
+        if (st.strikethrough) add("9");
+        if (codes.empty()) {
+            out.append(span.text);
+            continue;
+        }
+        out.append("\x1b[").append(codes).append("m").append(span.text).append("\x1b[0m");
+    }
+    return out;
+}
+
+namespace {
+
+// Appends `text` with the five HTML-special characters as entities and line feeds as <br>.
+void append_escaped(std::string& out, std::string_view text) {
+    std::size_t plain_from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char* entity = nullptr;
+        switch (text[i]) {
+            case '&': entity = "&amp;"; break;
+            case '<': entity = "&lt;"; break;
+            case '>': entity = "&gt;"; break;
+            case '"': entity = "&quot;"; break;
+            case '\'': entity = "&#x27;"; break;
+            case '\n': entity = "<br>"; break;
+            default: continue;
+        }
+        out.append(text.data() + plain_from, i - plain_from).append(entity);
+        plain_from = i + 1;
+    }
+    out.append(text.data() + plain_from, text.size() - plain_from);
+}
+
+}  // namespace
+
+std::string Quorin::to_html() const {
+    std::string out;
+    for (const Span& span : spans_) {
+        if (span.text.empty()) continue;
+        const Style& st = span.style;
+        std::string style;
+        auto add = [&style](std::string_view property) {
+            if (!style.empty()) style.push_back(';');
+            style.append(property);
+        };
+        if (span.color) add("color:" + span.color->to_hex());
+        if (st.bold) add("font-weight:bold");
+        if (st.italic) add("font-style:italic");
+        if (st.underlined || st.strikethrough) {
+            add(st.underlined && st.strikethrough ? "text-decoration:underline line-through"
+                : st.underlined                   ? "text-decoration:underline"
+                                                  : "text-decoration:line-through");
+        }
+        if (style.empty() && !st.obfuscated) {
+            append_escaped(out, span.text);
+            continue;
+        }
+        out.append("<span");
+        if (st.obfuscated) out.append(" class=\"obfuscated\"");
+        if (!style.empty()) out.append(" style=\"").append(style).append("\"");
+        out.push_back('>');
+        append_escaped(out, span.text);
+        out.append("</span>");
+    }
     return out;
 }
 

@@ -86,6 +86,14 @@ public:
     std::string to_legacy() const;
     /// The span texts joined with nothing between them.
     std::string plain_text() const;
+    /// For terminals: each non-empty span with a color or one of bold, italic, underlined and
+    /// strikethrough as ESC "[" codes "m" text ESC "[0m" (24-bit color "38;2;R;G;B", then 1,
+    /// 3, 4, 9); other spans as their bare text. Obfuscated has no ANSI form.
+    std::string to_ansi() const;
+    /// For web pages: each non-empty span's text with & < > " ' escaped and line feeds as
+    /// <br>, wrapped in a <span> with class "obfuscated" and a style of color, font-weight,
+    /// font-style and text-decoration when it has a color or any flag.
+    std::string to_html() const;
     /// The first value's spans followed by the second's; texts are moved, not copied.
     static Quorin concat(Quorin first, Quorin second);
     /// True with no spans or only empty span texts.

@@ -161,6 +161,63 @@ def test_legacy_output_reads_back():
     assert Quorin.parse("§cRed §lBold§r plain").to_legacy() == "§cRed §c§lBold plain"
 
 
+# ---------------------------------------------------------------------------
+# Writing for terminals and web pages: to_ansi, to_html
+
+E = "\x1b["
+
+# fmt: off
+MARKUP_CASES = [
+    # spans built as (text, color, flags)    to_ansi                                           to_html
+    ([],                                     "",                                               ""),
+    ([("", "red", "l")],                     "",                                               ""),
+    ([("plain", None, "")],                  "plain",                                          "plain"),
+    ([("a", "red", "")],                     f"{E}38;2;255;85;85ma{E}0m",                      '<span style="color:#FF5555">a</span>'),
+    ([("a", "#12abef", "")],                 f"{E}38;2;18;171;239ma{E}0m",                     '<span style="color:#12ABEF">a</span>'),
+    ([("a", "#000000", "")],                 f"{E}38;2;0;0;0ma{E}0m",                          '<span style="color:#000000">a</span>'),
+    ([("b", None, "l")],                     f"{E}1mb{E}0m",                                   '<span style="font-weight:bold">b</span>'),
+    ([("i", None, "o")],                     f"{E}3mi{E}0m",                                   '<span style="font-style:italic">i</span>'),
+    ([("u", None, "n")],                     f"{E}4mu{E}0m",                                   '<span style="text-decoration:underline">u</span>'),
+    ([("s", None, "m")],                     f"{E}9ms{E}0m",                                   '<span style="text-decoration:line-through">s</span>'),
+    ([("k", None, "k")],                     "k",                                              '<span class="obfuscated">k</span>'),
+    ([("all", "gold", "lonmk")],             f"{E}38;2;255;170;0;1;3;4;9mall{E}0m",
+     '<span class="obfuscated" style="color:#FFAA00;font-weight:bold;font-style:italic;text-decoration:underline line-through">all</span>'),
+    ([("un", "aqua", "nm")],                 f"{E}38;2;85;255;255;4;9mun{E}0m",
+     '<span style="color:#55FFFF;text-decoration:underline line-through">un</span>'),
+    ([("k", "gray", "k")],                   f"{E}38;2;170;170;170mk{E}0m",                    '<span class="obfuscated" style="color:#AAAAAA">k</span>'),
+    ([("a", "red", ""), ("", "blue", "l"), ("b", None, "")],
+                                             f"{E}38;2;255;85;85ma{E}0mb",                     '<span style="color:#FF5555">a</span>b'),
+    ([("<a href='x'>\"&\"</a>", None, "")],  "<a href='x'>\"&\"</a>",                          "&lt;a href=&#x27;x&#x27;&gt;&quot;&amp;&quot;&lt;/a&gt;"),
+    ([("&amp;", "red", "")],                 f"{E}38;2;255;85;85m&amp;{E}0m",                  '<span style="color:#FF5555">&amp;amp;</span>'),
+    ([("one\ntwo\n", None, "l")],            f"{E}1mone\ntwo\n{E}0m",                          '<span style="font-weight:bold">one<br>two<br></span>'),
+    ([("\r\t\x1b[31m", None, "")],           "\r\t\x1b[31m",                                   "\r\t\x1b[31m"),
+    ([("§", None, "")],                      "§",                                              "§"),
+    ([("é😀\U0010ffff", "green", "")],       f"{E}38;2;85;255;85mé😀\U0010ffff{E}0m",          '<span style="color:#55FF55">é😀\U0010ffff</span>'),
+]
+# fmt: on
+
+
+@pytest.mark.parametrize("rows, ansi, html", MARKUP_CASES)
+def test_to_ansi_and_to_html(rows, ansi, html):
+    q = build(rows)
+    assert q.to_ansi() == ansi
+    assert q.to_html() == html
+
+
+@pytest.mark.parametrize("name, code, rgb, hex_text", NAMED_COLORS)
+def test_markup_of_every_named_color(name, code, rgb, hex_text):
+    q = Quorin.parse(f"§{code}x")
+    assert q.to_ansi() == f"{E}38;2;{rgb[0]};{rgb[1]};{rgb[2]}mx{E}0m"
+    assert q.to_html() == f'<span style="color:{hex_text}">x</span>'
+
+
+def test_markup_of_a_million_characters():
+    body = "<é😀>\n" * 200_000
+    q = Quorin.parse("§c§l" + body)
+    assert q.to_ansi() == f"{E}38;2;255;85;85;1m{body}{E}0m"
+    assert q.to_html() == '<span style="color:#FF5555;font-weight:bold">' + "&lt;é😀&gt;<br>" * 200_000 + "</span>"
+
+
 # fmt: off
 REPR_LEN_CASES = [
     # legacy text       repr                  len

@@ -235,6 +235,14 @@ PyObject* quorin_to_json(PyObject* self, PyObject*) noexcept {
     return guard([&] { return new_str(json::to_json(quorin_of(self))); });
 }
 
+PyObject* quorin_to_ansi(PyObject* self, PyObject*) noexcept {
+    return guard([&] { return new_str(quorin_of(self).to_ansi()); });
+}
+
+PyObject* quorin_to_html(PyObject* self, PyObject*) noexcept {
+    return guard([&] { return new_str(quorin_of(self).to_html()); });
+}
+
 PyObject* quorin_spans(PyObject* self, PyObject*) noexcept {
     return guard([&]() -> PyObject* {
         const auto& spans = quorin_of(self).spans();
@@ -278,6 +286,8 @@ Py_ssize_t quorin_len(PyObject* self) noexcept {
 constexpr Signature quorin_plain_text_sig = signature("Quorin", "plain_text($self)\n--\n\n");
 constexpr Signature quorin_to_legacy_sig = signature("Quorin", "to_legacy($self)\n--\n\n");
 constexpr Signature quorin_to_json_sig = signature("Quorin", "to_json($self)\n--\n\n");
+constexpr Signature quorin_to_ansi_sig = signature("Quorin", "to_ansi($self)\n--\n\n");
+constexpr Signature quorin_to_html_sig = signature("Quorin", "to_html($self)\n--\n\n");
 constexpr Signature quorin_spans_sig = signature("Quorin", "spans($self)\n--\n\n");
 constexpr Signature quorin_is_empty_sig = signature("Quorin", "is_empty($self)\n--\n\n");
 
@@ -287,6 +297,8 @@ PyMethodDef quorin_methods[] = {
     {"plain_text", QUORIN_NOARGS(quorin_plain_text_sig, quorin_plain_text), quorin_plain_text_sig.doc},
     {"to_legacy", QUORIN_NOARGS(quorin_to_legacy_sig, quorin_to_legacy), quorin_to_legacy_sig.doc},
     {"to_json", QUORIN_NOARGS(quorin_to_json_sig, quorin_to_json), quorin_to_json_sig.doc},
+    {"to_ansi", QUORIN_NOARGS(quorin_to_ansi_sig, quorin_to_ansi), quorin_to_ansi_sig.doc},
+    {"to_html", QUORIN_NOARGS(quorin_to_html_sig, quorin_to_html), quorin_to_html_sig.doc},
     {"spans", QUORIN_NOARGS(quorin_spans_sig, quorin_spans), quorin_spans_sig.doc},
     {"is_empty", QUORIN_NOARGS(quorin_is_empty_sig, quorin_is_empty), quorin_is_empty_sig.doc},
     {"concat", QUORIN_FASTCALL(quorin_concat), concat_sig.doc},
