@@ -156,7 +156,11 @@ class LayoutOptions:
 
 @final
 class RenderResult:
-    """An RGBA canvas: width x height x 4 bytes, rows top to bottom."""
+    """An RGBA canvas: width x height x 4 bytes, rows top to bottom.
+
+    Also a read-only buffer of unsigned bytes, shape (height, width, 4), C-contiguous:
+    memoryview(result), numpy.asarray(result) and Image.frombuffer share it without a copy.
+    """
 
     @property
     def width(self) -> int: ...
@@ -164,6 +168,9 @@ class RenderResult:
     def height(self) -> int: ...
     def data(self) -> bytes: ...
     def to_bytes(self) -> bytes: ...
+    def to_png(self) -> bytes:
+        """An 8-bit RGBA PNG of exactly these bytes; ValueError for an empty canvas."""
+    def __buffer__(self, flags: int, /) -> memoryview: ...
 
 def render(font_system: FontSystem, text: Quorin, width: int, height: int, options: LayoutOptions) -> RenderResult: ...
 def render_family(
