@@ -141,6 +141,10 @@ class FontSystem:
         """Width in pixels, leaving out "§" codes and control characters."""
     def measure_family(self, text: str, size: float, family: FontFamily) -> float:
         """Width in pixels in one family; "§" is measured like any character."""
+    def layout_size(self, text: Quorin, options: LayoutOptions) -> tuple[int, int]:
+        """(width, height) of the smallest canvas that render() fills without clipping: every
+        pixel it draws, and the line boxes (widest line, total height, plus the shadow offset),
+        rounded up; at most 4294967295 each."""
     def ascent_ratio(self) -> float: ...
 
 @final
