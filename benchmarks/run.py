@@ -496,5 +496,103 @@ def main(argv: list[str]) -> int:
     return 0
 
 
+# ---------------------------------------------------------------------------
+# Everyday jobs: PNG bytes, ANSI and HTML, the canvas a text needs. A self-contained block
+# over the helpers above; its rows are appended to ROWS.
+
+import io  # noqa: E402
+
+# The README's picture: two lines at 24 px with shadows and line spacing 4.
+README_MESSAGE = "§6§lQuorin Survival §r§7- §aonline\n§bPvP arena §7| §o§dnew spawn §r§eand §c§lfree kits"
+
+
+def pillow_png(result) -> bytes:
+    """What a Pillow user writes: the canvas wrapped without a copy, saved with the defaults."""
+    image = Image.frombuffer("RGBA", (result.width, result.height), result, "raw", "RGBA", 0, 1)
+    out = io.BytesIO()
+    image.save(out, "PNG")
+    return out.getvalue()
+
+
+def png_row(name: str, result) -> Row:
+    need("RenderResult")
+    need_pillow()
+    if not hasattr(result, "to_png"):
+        raise Skip("RenderResult.to_png is not built")
+    ours_size, peer_size = len(result.to_png()), len(pillow_png(result))
+    ours = best(result.to_png)
+    peer = best(lambda: pillow_png(result))
+    return Row(name, ours, peer, f"{ours_size:,} B vs {peer_size:,} B, size ratio {ours_size / peer_size:.2f}")
+
+
+def to_png_message_vs_pillow():
+    need("render")
+    fonts = quorin.FontSystem.modern()
+    q = Quorin.parse(README_MESSAGE)
+    options = quorin.LayoutOptions(24.0).with_shadow(True).with_line_spacing(4.0)
+    result = quorin.render(fonts, q, 398, 54, options)
+    return png_row("to_png, README message 398x54, vs Pillow save", result)
+
+
+def to_png_paragraph_vs_pillow():
+    need("render")
+    fonts = quorin.FontSystem.modern()
+    result = quorin.render(fonts, Quorin.parse(PARAGRAPH), 800, 600, quorin.LayoutOptions(16.0).with_max_width(800.0))
+    return png_row("to_png, paragraph 800x600, vs Pillow save", result)
+
+
+def to_html_vs_mcstatus():
+    need_mcstatus()
+    q, motd = Quorin.parse(SHORT), Motd.parse(SHORT)
+    if not hasattr(q, "to_html"):
+        raise Skip("Quorin.to_html is not built")
+    ours = best(q.to_html)
+    peer = best(motd.to_html)
+    return Row("to_html, 60 chars, vs Motd.to_html", ours, peer)
+
+
+def to_ansi_vs_mcstatus():
+    need_mcstatus()
+    q, motd = Quorin.parse(SHORT), Motd.parse(SHORT)
+    if not hasattr(q, "to_ansi"):
+        raise Skip("Quorin.to_ansi is not built")
+    ours = best(q.to_ansi)
+    peer = best(motd.to_ansi)
+    return Row("to_ansi, 60 chars, vs Motd.to_ansi", ours, peer)
+
+
+def layout_size_row(name: str, text: str, width: int, height: int, options) -> Row:
+    need("render")
+    fonts = quorin.FontSystem.modern()
+    if not hasattr(fonts, "layout_size"):
+        raise Skip("FontSystem.layout_size is not built")
+    q = Quorin.parse(text)
+    assert fonts.layout_size(q, options)[0] <= width
+    quorin.render(fonts, q, width, height, options)
+    ours = best(lambda: fonts.layout_size(q, options))
+    peer = best(lambda: quorin.render(fonts, q, width, height, options))
+    return Row(name, ours, peer)
+
+
+def layout_size_message_vs_render():
+    options = quorin.LayoutOptions(16.0).with_shadow(True)
+    return layout_size_row("layout_size, 2-line message, vs render 400x40", TWO_LINES, 400, 40, options)
+
+
+def layout_size_paragraph_vs_render():
+    options = quorin.LayoutOptions(16.0).with_max_width(800.0)
+    return layout_size_row("layout_size, 1000-char paragraph, vs render", PARAGRAPH, 800, 600, options)
+
+
+ROWS += [
+    to_png_message_vs_pillow,
+    to_png_paragraph_vs_pillow,
+    to_html_vs_mcstatus,
+    to_ansi_vs_mcstatus,
+    layout_size_message_vs_render,
+    layout_size_paragraph_vs_render,
+]
+
+
 if __name__ == "__main__":
     sys.exit(main(sys.argv[1:]))

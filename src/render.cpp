@@ -319,22 +319,49 @@ void end_chunk(std::vector<std::uint8_t>& out, std::size_t at) {
     put_be32(out, static_cast<std::uint32_t>(crc));
 }
 
-// Owns a deflate stream that writes into IDAT chunks of `out`.
+// A deflate stream and its staging buffer, kept per thread and reset between images: zlib's
+// state at level 6 is about 270 KB, and making it afresh for each image costs more than
+// compressing a small one (mostly page faults on memory the allocator has just returned).
+struct Deflater {
+    z_stream z{};
+    bool ready = false;
+    std::vector<std::uint8_t> staging;  // rows with their filter bytes, handed to deflate in bulk
+
+    Deflater() = default;
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    ~Deflater() {
+        if (ready) deflateEnd(&z);
+    }
+
+    // The stream, ready for a new image.
+    z_stream& fresh() {
+        if (!ready) {
+            if (deflateInit2(&z, 6, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+            ready = true;
+            staging.resize(staging_size);
+        } else {
+            deflateReset(&z);
+        }
+        return z;
+    }
+};
+
+// Writes the compressed stream into IDAT chunks of `out`.
 class IdatWriter {
 public:
-    explicit IdatWriter(std::vector<std::uint8_t>& out) : out_(out) {
-        if (deflateInit2(&z_, 6, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+    explicit IdatWriter(std::vector<std::uint8_t>& out) : out_(out), deflater_(thread_deflater()), z_(deflater_.fresh()) {
         chunk_ = begin_chunk(out_, "IDAT");
     }
     IdatWriter(const IdatWriter&) = delete;
     IdatWriter& operator=(const IdatWriter&) = delete;
-    ~IdatWriter() { deflateEnd(&z_); }
 
     // Appends `n` bytes of the uncompressed stream.
     void write(const std::uint8_t* p, std::size_t n) {
+        std::uint8_t* staging = deflater_.staging.data();
         while (n > 0) {
             const std::size_t take = std::min(n, staging_size - staged_);
-            std::memcpy(staging_ + staged_, p, take);
+            std::memcpy(staging + staged_, p, take);
             staged_ += take;
             p += take;
             n -= take;
@@ -348,8 +375,13 @@ public:
     }
 
 private:
+    static Deflater& thread_deflater() {
+        thread_local Deflater deflater;
+        return deflater;
+    }
+
     void flush(int mode) {
-        z_.next_in = staging_;
+        z_.next_in = deflater_.staging.data();
         z_.avail_in = static_cast<uInt>(staged_);
         int status;
         do {
@@ -369,9 +401,9 @@ private:
     }
 
     std::vector<std::uint8_t>& out_;
-    z_stream z_{};
+    Deflater& deflater_;
+    z_stream& z_;
     std::size_t chunk_ = 0;
-    std::uint8_t staging_[staging_size];
     std::size_t staged_ = 0;
 };
 
@@ -401,14 +433,14 @@ std::variant<std::vector<std::uint8_t>, PngFault> encode_png(std::span<const std
     end_chunk(out, ihdr);
 
     {
-        auto idat = std::make_unique<IdatWriter>(out);  // its staging buffer is too big for the stack
         const std::size_t stride = std::size_t{width} * 4;
+        IdatWriter idat(out);
         const std::uint8_t no_filter = 0;
         for (std::size_t y = 0; y < height; ++y) {
-            idat->write(&no_filter, 1);
-            idat->write(rgba.data() + y * stride, stride);
+            idat.write(&no_filter, 1);
+            idat.write(rgba.data() + y * stride, stride);
         }
-        idat->finish();
+        idat.finish();
     }
     const std::size_t iend = begin_chunk(out, "IEND");
     end_chunk(out, iend);
