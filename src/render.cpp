@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -220,13 +221,24 @@ std::int64_t far_ink(const InkBox& box, std::int64_t floor) {
     }
 }
 
-// The far ink edge over all boxes, visiting them from the farthest-reaching box on.
-template <bool Horizontal>
-std::int64_t far_ink_edge(std::vector<InkBox>& boxes) {
+// The far ink edge over the boxes that `each_box` hands to its callback. The farthest-reaching
+// box is drawn first; its ink bounds the edge from below, so only the boxes that reach past
+// it are kept and visited, farthest first, until no box can reach past the ink found.
+template <bool Horizontal, typename EachBox>
+std::int64_t far_ink_edge(const EachBox& each_box) {
     auto reach = [](const InkBox& b) { return Horizontal ? b.right : b.bottom; };
-    std::sort(boxes.begin(), boxes.end(), [&](const InkBox& a, const InkBox& b) { return reach(a) > reach(b); });
-    std::int64_t edge = 0;
-    for (const InkBox& box : boxes) {
+    std::optional<InkBox> farthest;
+    each_box([&](const InkBox& b) {
+        if (!farthest || reach(b) > reach(*farthest)) farthest = b;
+    });
+    if (!farthest) return 0;
+    std::int64_t edge = far_ink<Horizontal>(*farthest, 0);
+    std::vector<InkBox> further;
+    each_box([&](const InkBox& b) {
+        if (reach(b) > edge) further.push_back(b);
+    });
+    std::sort(further.begin(), further.end(), [&](const InkBox& a, const InkBox& b) { return reach(a) > reach(b); });
+    for (const InkBox& box : further) {
         if (reach(box) <= edge) break;
         edge = far_ink<Horizontal>(box, edge);
     }
@@ -251,31 +263,33 @@ CanvasSize layout_size(const FontSystem& fonts, const Quorin& text, const Layout
 
     // Every glyph of a text has the same size, so each character and face is scaled once.
     std::unordered_map<GlyphKey, ScaledGlyph, GlyphKeyHash> scaled;
-    std::vector<InkBox> boxes;
-    for (const PositionedGlyph& g : layout.glyphs) {
-        if (is_undrawn(g.ch)) continue;
-        const GlyphKey key{g.ch, static_cast<std::uint8_t>(g.style & 3)};
-        auto found = scaled.find(key);
-        if (found == scaled.end()) {
-            found = scaled.emplace(key, fonts.scale_glyph(g.ch, static_cast<FontStyle>(key.style), g.size)).first;
+    auto each_box = [&](auto&& visit) {
+        for (const PositionedGlyph& g : layout.glyphs) {
+            if (is_undrawn(g.ch)) continue;
+            const GlyphKey key{g.ch, static_cast<std::uint8_t>(g.style & 3)};
+            auto found = scaled.find(key);
+            if (found == scaled.end()) {
+                found = scaled.emplace(key, fonts.scale_glyph(g.ch, static_cast<FontStyle>(key.style), g.size)).first;
+            }
+            const ScaledGlyph& glyph = found->second;
+            if (glyph.empty()) continue;
+            // The placement of render_glyph.
+            const std::int32_t x0 = to_int(g.x + static_cast<float>(glyph.xmin()));
+            const std::int32_t y0 =
+                to_int((g.y - static_cast<float>(glyph.height())) - static_cast<float>(glyph.ymin()));
+            const InkBox box{
+                &glyph,
+                x0,
+                y0,
+                std::max<std::int64_t>(x0, 0),
+                std::max<std::int64_t>(y0, 0),
+                std::min<std::int64_t>(std::int64_t{x0} + static_cast<std::int64_t>(glyph.width()), drawable_limit),
+                std::min<std::int64_t>(std::int64_t{y0} + static_cast<std::int64_t>(glyph.height()), drawable_limit)};
+            if (box.left < box.right && box.top < box.bottom) visit(box);
         }
-        const ScaledGlyph& glyph = found->second;
-        if (glyph.empty()) continue;
-        // The placement of render_glyph.
-        const std::int32_t x0 = to_int(g.x + static_cast<float>(glyph.xmin()));
-        const std::int32_t y0 =
-            to_int((g.y - static_cast<float>(glyph.height())) - static_cast<float>(glyph.ymin()));
-        InkBox box{&glyph,
-                   x0,
-                   y0,
-                   std::max<std::int64_t>(x0, 0),
-                   std::max<std::int64_t>(y0, 0),
-                   std::min<std::int64_t>(std::int64_t{x0} + static_cast<std::int64_t>(glyph.width()), drawable_limit),
-                   std::min<std::int64_t>(std::int64_t{y0} + static_cast<std::int64_t>(glyph.height()), drawable_limit)};
-        if (box.left < box.right && box.top < box.bottom) boxes.push_back(box);
-    }
-    const auto ink_width = static_cast<std::uint32_t>(far_ink_edge<true>(boxes));
-    const auto ink_height = static_cast<std::uint32_t>(far_ink_edge<false>(boxes));
+    };
+    const auto ink_width = static_cast<std::uint32_t>(far_ink_edge<true>(each_box));
+    const auto ink_height = static_cast<std::uint32_t>(far_ink_edge<false>(each_box));
     size.width = std::max(size.width, ink_width);
     size.height = std::max(size.height, ink_height);
     return size;
