@@ -2,7 +2,7 @@
 # legacy "§" strings and JSON text components, written back, measured and drawn.
 # Every parameter is required and may be passed by position or by keyword.
 
-from typing import ClassVar, final
+from typing import ClassVar, Literal, final
 
 __all__ = [
     "Quorin",
@@ -154,7 +154,7 @@ class LayoutOptions:
     def __init__(self, size: float) -> None: ...
     def with_max_width(self, width: float) -> LayoutOptions: ...
     def with_shadow(self, shadow: bool) -> LayoutOptions: ...
-    def with_align(self, align: str) -> LayoutOptions:
+    def with_align(self, align: Literal["left", "center", "right"]) -> LayoutOptions:
         """Exactly "right" or "center"; any other string aligns left."""
     def with_line_spacing(self, spacing: float) -> LayoutOptions: ...
 
