@@ -8,6 +8,9 @@ Advances are in font units. The rules (fonts/README.md has the reasoning):
   a modern glyph with a game width is centred in that width less one pixel (the game draws those
   characters from narrower designs of its own); a glyph without ink advances by half its Unifont cell (400
   units for a narrow cell, 800 for a wide one);
+- ink never overruns: a Unifont glyph wider than its fixed advance less one game pixel loses the
+  columns beyond it; a zero advance, a legacy width of 1 (the older game had no glyph there) and
+  the legacy soft hyphen draw nothing;
 - bold adds one game pixel to every advance except a zero one; italic keeps the regular advance.
 """
 
@@ -17,7 +20,8 @@ import json
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from .compose import compose_latin
+from . import elements
+from .designs import GENERATED, check_ink, load_designs
 from .sources import EMPTY, GAME_PIXEL, UNIFONT_PIXEL, Bitmap, read_designs, read_hex_cells
 from .ttf import FaceInfo
 
@@ -50,11 +54,28 @@ def _unifont_advance(bitmap: Bitmap, cell: int) -> int:
     return bitmap.ink_width * UNIFONT_PIXEL + GAME_PIXEL
 
 
+def _clipped(bitmap: Bitmap, advance: int) -> Bitmap:
+    """The glyph without the columns at or beyond its advance less one game pixel: the ink then
+    ends before the game's one-pixel gap, so it never touches the next glyph."""
+    room = max(0, (advance - GAME_PIXEL) // bitmap.scale)
+    if bitmap.ink_width <= room:
+        return bitmap
+    rows = [row & ((1 << room) - 1) for row in bitmap.rows]
+    bottom = bitmap.bottom
+    while rows and rows[-1] == 0:
+        rows.pop()
+    while rows and rows[0] == 0:
+        rows.pop(0)
+        bottom += 1
+    return Bitmap(tuple(rows), bottom, bitmap.scale) if rows else EMPTY
+
+
 def _centred(bitmap: Bitmap, advance: int) -> tuple[Bitmap, int]:
-    """A Unifont glyph whose advance the game fixes, its ink centred in the advance less one pixel."""
+    """A Unifont glyph whose advance the game fixes, its ink centred in the advance less one pixel
+    (and clipped to it where it is wider)."""
     spare = (advance - GAME_PIXEL) // UNIFONT_PIXEL - bitmap.ink_width
     if spare < 2 or bitmap.empty:
-        return bitmap, advance
+        return _clipped(bitmap, advance), advance
     shift = spare // 2
     return Bitmap(tuple(row << shift for row in bitmap.rows), bitmap.bottom, bitmap.scale), advance
 
@@ -110,8 +131,22 @@ def _faces_of(family, stem, notdef, chars, shapes, styles=STYLES):
     return faces
 
 
-def plan_faces(root: Path) -> tuple[list[Face], list[Bitmap]]:
-    """The ten faces and the distinct shapes they use."""
+def modern_designs(root: Path, files=None):
+    """Code point -> designs.Glyph for every own design of the modern font beyond ASCII (the
+    design files and the generated elements), checked against the game's table and the ink rule."""
+    ascii_designs = _designs(root, "ascii.txt")
+    ascii_designs.pop(".notdef")
+    table = _load_table(root, "game-advances-modern.json")
+    glyphs = load_designs(root, ascii_designs, table, elements.generate(table), files)
+    faults = check_ink(glyphs, exempt=lambda cp: glyphs[cp].kind == GENERATED and elements.free_left(cp))
+    if faults:
+        raise ValueError("designs break the ink rule:\n  " + "\n  ".join(faults))
+    return glyphs
+
+
+def plan_faces(root: Path, modern_only: bool = False, only=None) -> tuple[list[Face], list[Bitmap]]:
+    """The ten faces and the distinct shapes they use; with `modern_only` the four modern faces,
+    mapping only the code points `only` (all when None)."""
     modern_table = _load_table(root, "game-advances-modern.json")
     legacy_table = _load_table(root, "game-advances-legacy-unicode.json")
     unifont = read_hex_cells(root / "unifont" / "unifont.hex")
@@ -141,26 +176,36 @@ def plan_faces(root: Path) -> tuple[list[Face], list[Bitmap]]:
             modern[cp] = _centred(bitmap, modern_table[cp])
         else:
             modern[cp] = (bitmap, _unifont_advance(bitmap, cell))
-    for cp, (bitmap, advance) in compose_latin(root, ascii_designs, modern_table).items():
-        modern[cp] = (bitmap, advance)
+    for cp, glyph in modern_designs(root).items():
+        modern[cp] = (glyph.bitmap, glyph.advance)
     modern.update(ascii_chars)
     missing = sorted(cp for cp in modern_table if cp not in modern)
     if missing:
         raise ValueError(f"modern characters without a glyph: {missing[:10]}")
+    for cp, width in modern_table.items():
+        if width == 0:
+            modern[cp] = (EMPTY, 0)  # U+200C: nothing drawn, nothing advanced
+    shapes = _Shapes()
+    if modern_only:
+        if only is not None:
+            modern = {cp: modern[cp] for cp in only if cp in modern}
+        return _faces_of("Quorin Modern", "modern", notdef_glyph, modern, shapes), shapes.list
 
     legacy = {}
     for cp, (bitmap, cell) in unifont.items():
         if cp > 0xFFFF:
             continue
         if cp in legacy_table:
-            # The older game measured these from its own Unifont pages, ink at the pen: keep it there.
-            legacy[cp] = (bitmap, legacy_table[cp])
+            # The older game measured these from its own Unifont pages, ink at the pen: keep it
+            # there. It had no glyph for those of width 1 and drew nothing.
+            width = legacy_table[cp]
+            legacy[cp] = (EMPTY if width <= GAME_PIXEL else _clipped(bitmap, width), width)
         elif cp in LATIN:
             legacy[cp] = (bitmap, _unifont_advance(bitmap, cell))
     legacy.update(ascii_chars)
     legacy.update(design_chars(legacy_designs))
+    legacy[0xAD] = (EMPTY, legacy[0xAD][1])  # the soft hyphen: invisible, as the older game drew it
 
-    shapes = _Shapes()
     faces = _faces_of("Quorin Modern", "modern", notdef_glyph, modern, shapes)
     faces += _faces_of("Quorin Legacy", "legacy", notdef_glyph, legacy, shapes)
     for family, stem in (("Quorin Enchanting", "enchanting"), ("Quorin Illager", "illager")):
