@@ -89,14 +89,14 @@ def sheet(font_dir: Path, small: bool = False) -> Image.Image:
     return image
 
 
-def _mini_faces(codepoints: list[int], directory: Path) -> None:
+def _mini_faces(codepoints: list[int], directory: Path, own: str) -> None:
     """The four modern faces with only `codepoints` (and the ASCII letters), built as generate.py
     builds them but without sharing contours."""
     from pixelfont import outline
     from pixelfont.repertoire import plan_faces
     from pixelfont.ttf import build_face
 
-    faces, shapes = plan_faces(HERE, modern_only=True, only=set(codepoints) | set(map(ord, " " + ASCII)))
+    faces, shapes = plan_faces(HERE, modern_only=True, only=set(codepoints) | set(map(ord, " " + ASCII)), lenient=own)
     for face in faces:
         bold, italic = face.info.bold, face.info.italic
         glyphs = []
@@ -107,13 +107,13 @@ def _mini_faces(codepoints: list[int], directory: Path) -> None:
         build_face(face.info, glyphs, face.cmap).save(str(directory / face.filename))
 
 
-def script_sheet(codepoints: list[int], title: str) -> Image.Image:
+def script_sheet(codepoints: list[int], title: str, own: str = "") -> Image.Image:
     """Every character of `codepoints` in the four modern faces: at 24 px in a grid of 16 a row,
     each row labelled with its first code point, then at 12 px as running text, with a line of
     ASCII above each to compare."""
     label_font = ImageFont.load_default()
     with tempfile.TemporaryDirectory() as tmp:
-        _mini_faces(codepoints, Path(tmp))
+        _mini_faces(codepoints, Path(tmp), own)
         drawn = {
             (face, size): rasterize(Path(tmp) / f"modern-{face}.ttf", size, sorted(set(codepoints) | set(map(ord, " " + ASCII))))
             for face in GAME_FACES
@@ -164,16 +164,17 @@ def script_sheet(codepoints: list[int], title: str) -> Image.Image:
     return image
 
 
-def _script_codepoints(argv: list[str]) -> tuple[list[int], str] | None:
+def _script_codepoints(argv: list[str]) -> tuple[list[int], str, str]:
+    """The code points, the title and the design file whose faults stop the sheet."""
     from pixelfont.sources import read_designs
 
     if argv[1] == "--script":
         path = HERE / "glyphs" / f"{argv[2]}.txt"
         cps = [d.codepoint for d in read_designs(path) if d.codepoint is not None]
-        return cps, f"glyphs/{argv[2]}.txt: {len(cps)} characters"
+        return cps, f"glyphs/{argv[2]}.txt: {len(cps)} characters", path.name
     start, _, end = argv[2].partition("-")
     first, last = int(start, 16), int(end or start, 16)
-    return list(range(first, last + 1)), f"U+{first:04X}-U+{last:04X}"
+    return list(range(first, last + 1)), f"U+{first:04X}-U+{last:04X}", ""
 
 
 def main(argv: list[str]) -> int:
@@ -183,8 +184,12 @@ def main(argv: list[str]) -> int:
         zoom = int(argv[at + 1])
         argv = argv[:at] + argv[at + 2 :]
     if len(argv) == 4 and argv[1] in ("--script", "--range"):
-        cps, title = _script_codepoints(argv)
-        image = script_sheet(cps, title)
+        cps, title, own = _script_codepoints(argv)
+        try:
+            image = script_sheet(cps, title, own)
+        except ValueError as e:
+            print(e, file=sys.stderr)
+            return 1
         if zoom > 1:
             image = image.resize((image.width * zoom, image.height * zoom), Image.NEAREST)
         image.save(argv[3])

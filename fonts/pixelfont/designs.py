@@ -80,9 +80,17 @@ def load_designs(
     table: dict[int, int],
     generated: dict[int, Bitmap] | None = None,
     files: list[Path] | None = None,
+    errors: list[str] | None = None,
 ) -> dict[int, Glyph]:
     """Code point -> Glyph for every modern design (and the `generated` shapes, which advance as
-    the table says). `files` defaults to design_files(root)."""
+    the table says). `files` defaults to design_files(root). The first fault raises DesignError,
+    unless an `errors` list is given: then every fault is appended to it and its glyph left out."""
+
+    def fault(e: DesignError) -> None:
+        if errors is None:
+            raise e
+        errors.append(str(e))
+
     bases: dict[str, Glyph] = {}
     for d in ascii_designs.values():
         if d.codepoint is not None:
@@ -99,35 +107,50 @@ def load_designs(
             return table[cp]
         return given * GAME_PIXEL if given is not None else (bitmap.ink_width + 1) * GAME_PIXEL
 
-    for path in files if files is not None else design_files(root):
-        for d in read_designs(path):
-            where = f"{path.name}:{d.line}"
-            if d.key.startswith("mark:"):
-                name = d.key[5:]
-                if name in marks:
-                    raise DesignError(f"{where}: mark {name!r} already defined at {marks[name][2]}")
-                marks[name] = (d.bitmap, d.options.get("place", "above"), where)
-                continue
-            cp = d.codepoint
-            if cp is None:
-                raise DesignError(f"{where}: {d.key!r} is neither U+XXXX nor mark:NAME")
-            if cp in seen:
-                raise DesignError(f"{where}: U+{cp:04X} is already designed at {seen[cp]}")
-            seen[cp] = where
-            if "same" in d.options or "compose" in d.options:
-                if d.bitmap.rows:
-                    raise DesignError(f"{where}: U+{cp:04X} has a grid and a rule")
-                pending[cp] = (d, where)
-            else:
-                glyph = Glyph(d.bitmap, advance_of(cp, d.bitmap, d.advance, where), HAND, where)
-                out[cp] = bases[chr(cp)] = glyph
-    for cp, bitmap in (generated or {}).items():
+    def read_block(d: Design, where: str) -> None:
+        if d.key.startswith("mark:"):
+            name = d.key[5:]
+            if name in marks:
+                raise DesignError(f"{where}: mark {name!r} already defined at {marks[name][2]}")
+            marks[name] = (d.bitmap, d.options.get("place", "above"), where)
+            return
+        cp = d.codepoint
+        if cp is None:
+            raise DesignError(f"{where}: {d.key!r} is neither U+XXXX nor mark:NAME")
         if cp in seen:
-            raise DesignError(f"U+{cp:04X} is generated but also designed at {seen[cp]}")
-        if cp not in table:
-            raise DesignError(f"U+{cp:04X} is generated but has no game advance")
+            raise DesignError(f"{where}: U+{cp:04X} is already designed at {seen[cp]}")
+        seen[cp] = where
+        if "same" in d.options or "compose" in d.options:
+            if d.bitmap.rows:
+                raise DesignError(f"{where}: U+{cp:04X} has a grid and a rule")
+            pending[cp] = (d, where)
+        else:
+            glyph = Glyph(d.bitmap, advance_of(cp, d.bitmap, d.advance, where), HAND, where)
+            out[cp] = bases[chr(cp)] = glyph
+
+    for path in files if files is not None else design_files(root):
+        try:
+            blocks = read_designs(path)
+        except ValueError as e:
+            fault(DesignError(str(e)))
+            continue
+        for d in blocks:
+            try:
+                read_block(d, f"{path.name}:{d.line}")
+            except DesignError as e:
+                fault(e)
+    for cp, bitmap in (generated or {}).items():
+        try:
+            if cp in seen:
+                raise DesignError(f"U+{cp:04X} is generated but also designed at {seen[cp]}")
+            if cp not in table:
+                raise DesignError(f"U+{cp:04X} is generated but has no game advance")
+        except DesignError as e:
+            fault(e)
+            continue
         out[cp] = bases[chr(cp)] = Glyph(bitmap, table[cp], GENERATED, "pixelfont/elements.py")
 
+    failed: set[int] = set()
     resolving: list[int] = []
 
     def resolve(cp: int) -> Glyph:
@@ -145,6 +168,8 @@ def load_designs(
                 key = _base_key(text)
             except (KeyError, ValueError):
                 raise DesignError(f"{where}: U+{cp:04X}: base {text!r} is not one character") from None
+            if ord(key) in failed:
+                raise DesignError(f"{where}: U+{cp:04X}: base {text!r} has a fault of its own")
             if key not in bases and ord(key) not in pending:
                 raise DesignError(f"{where}: U+{cp:04X}: base {text!r} has no design")
             return resolve(ord(key))
@@ -177,7 +202,14 @@ def load_designs(
         return glyph
 
     for cp in sorted(pending):
-        resolve(cp)
+        if cp in failed:
+            continue
+        try:
+            resolve(cp)
+        except DesignError as e:
+            failed.update(resolving)
+            resolving.clear()
+            fault(e)
     return out
 
 

@@ -17,6 +17,7 @@ Advances are in font units. The rules (fonts/README.md has the reasoning):
 from __future__ import annotations
 
 import json
+import sys
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -131,22 +132,30 @@ def _faces_of(family, stem, notdef, chars, shapes, styles=STYLES):
     return faces
 
 
-def modern_designs(root: Path, files=None):
+def modern_designs(root: Path, lenient: str | None = None):
     """Code point -> designs.Glyph for every own design of the modern font beyond ASCII (the
-    design files and the generated elements), checked against the game's table and the ink rule."""
+    design files and the generated elements), checked against the game's table and the ink rule.
+
+    Any fault raises ValueError, naming file:line; with `lenient` (a design file's name, or "")
+    only the faults of that file do, those of the others are printed as warnings and their
+    glyphs left out, so that one file can be looked at while another is being mended."""
     ascii_designs = _designs(root, "ascii.txt")
     ascii_designs.pop(".notdef")
     table = _load_table(root, "game-advances-modern.json")
-    glyphs = load_designs(root, ascii_designs, table, elements.generate(table), files)
-    faults = check_ink(glyphs, exempt=lambda cp: glyphs[cp].kind == GENERATED and elements.free_left(cp))
-    if faults:
-        raise ValueError("designs break the ink rule:\n  " + "\n  ".join(faults))
+    errors: list[str] = []
+    glyphs = load_designs(root, ascii_designs, table, elements.generate(table), errors=errors)
+    errors += check_ink(glyphs, exempt=lambda cp: glyphs[cp].kind == GENERATED and elements.free_left(cp))
+    mine = errors if lenient is None else [e for e in errors if lenient and e.startswith(lenient + ":")]
+    if mine:
+        raise ValueError("faults in the glyph designs:\n  " + "\n  ".join(mine))
+    for message in errors:
+        print(f"warning: {message}", file=sys.stderr)
     return glyphs
 
 
-def plan_faces(root: Path, modern_only: bool = False, only=None) -> tuple[list[Face], list[Bitmap]]:
+def plan_faces(root: Path, modern_only: bool = False, only=None, lenient=None) -> tuple[list[Face], list[Bitmap]]:
     """The ten faces and the distinct shapes they use; with `modern_only` the four modern faces,
-    mapping only the code points `only` (all when None)."""
+    mapping only the code points `only` (all when None). `lenient`: see modern_designs."""
     modern_table = _load_table(root, "game-advances-modern.json")
     legacy_table = _load_table(root, "game-advances-legacy-unicode.json")
     unifont = read_hex_cells(root / "unifont" / "unifont.hex")
@@ -176,7 +185,7 @@ def plan_faces(root: Path, modern_only: bool = False, only=None) -> tuple[list[F
             modern[cp] = _centred(bitmap, modern_table[cp])
         else:
             modern[cp] = (bitmap, _unifont_advance(bitmap, cell))
-    for cp, glyph in modern_designs(root).items():
+    for cp, glyph in modern_designs(root, lenient).items():
         modern[cp] = (glyph.bitmap, glyph.advance)
     modern.update(ascii_chars)
     missing = sorted(cp for cp in modern_table if cp not in modern)
