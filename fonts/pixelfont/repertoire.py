@@ -8,8 +8,8 @@ Advances are in font units. The rules (fonts/README.md has the reasoning):
   a modern glyph with a game width is centred in that width less one pixel (the game draws those
   characters from narrower designs of its own); a glyph without ink advances by half its Unifont cell (400
   units for a narrow cell, 800 for a wide one);
-- ink never overruns: a Unifont glyph wider than its fixed advance less one game pixel loses the
-  columns beyond it; a zero advance, a legacy width of 1 (the older game had no glyph there) and
+- ink never overruns: a Unifont glyph wider than its fixed advance less one game pixel is narrowed
+  to it by merging its most alike neighbouring columns; a zero advance, a legacy width of 1 (the older game had no glyph there) and
   the legacy soft hyphen draw nothing;
 - bold adds one game pixel to every advance except a zero one; italic keeps the regular advance.
 """
@@ -55,20 +55,26 @@ def _unifont_advance(bitmap: Bitmap, cell: int) -> int:
     return bitmap.ink_width * UNIFONT_PIXEL + GAME_PIXEL
 
 
-def _clipped(bitmap: Bitmap, advance: int) -> Bitmap:
-    """The glyph without the columns at or beyond its advance less one game pixel: the ink then
-    ends before the game's one-pixel gap, so it never touches the next glyph."""
+def _fitted(bitmap: Bitmap, advance: int) -> Bitmap:
+    """The glyph narrowed to its advance less one game pixel, so that it never touches the next
+    glyph: while it is too wide, the two neighbouring columns that differ least (empty or equal
+    ones first, then those nearest the middle) are merged into one. The strokes at its edges
+    stay, where cutting columns off would lose them."""
     room = max(0, (advance - GAME_PIXEL) // bitmap.scale)
     if bitmap.ink_width <= room:
         return bitmap
-    rows = [row & ((1 << room) - 1) for row in bitmap.rows]
-    bottom = bitmap.bottom
-    while rows and rows[-1] == 0:
-        rows.pop()
-    while rows and rows[0] == 0:
-        rows.pop(0)
-        bottom += 1
-    return Bitmap(tuple(rows), bottom, bitmap.scale) if rows else EMPTY
+    if room == 0:
+        return EMPTY
+    rows = list(bitmap.rows)
+    width = bitmap.ink_width
+    while width > room:
+        columns = [sum(((row >> x) & 1) << i for i, row in enumerate(rows)) for x in range(width)]
+        middle = (width - 2) / 2
+        x = min(range(width - 1), key=lambda k: (bin(columns[k] ^ columns[k + 1]).count("1"), abs(k - middle), k))
+        low = (1 << x) - 1
+        rows = [(row & low) | ((((row >> x) | (row >> (x + 1))) & 1) << x) | ((row >> (x + 2)) << (x + 1)) for row in rows]
+        width -= 1
+    return Bitmap(tuple(rows), bitmap.bottom, bitmap.scale)
 
 
 def _centred(bitmap: Bitmap, advance: int) -> tuple[Bitmap, int]:
@@ -76,7 +82,7 @@ def _centred(bitmap: Bitmap, advance: int) -> tuple[Bitmap, int]:
     (and clipped to it where it is wider)."""
     spare = (advance - GAME_PIXEL) // UNIFONT_PIXEL - bitmap.ink_width
     if spare < 2 or bitmap.empty:
-        return _clipped(bitmap, advance), advance
+        return _fitted(bitmap, advance), advance
     shift = spare // 2
     return Bitmap(tuple(row << shift for row in bitmap.rows), bitmap.bottom, bitmap.scale), advance
 
@@ -208,7 +214,7 @@ def plan_faces(root: Path, modern_only: bool = False, only=None, lenient=None) -
             # The older game measured these from its own Unifont pages, ink at the pen: keep it
             # there. It had no glyph for those of width 1 and drew nothing.
             width = legacy_table[cp]
-            legacy[cp] = (EMPTY if width <= GAME_PIXEL else _clipped(bitmap, width), width)
+            legacy[cp] = (EMPTY if width <= GAME_PIXEL else _fitted(bitmap, width), width)
         elif cp in LATIN:
             legacy[cp] = (bitmap, _unifont_advance(bitmap, cell))
     legacy.update(ascii_chars)
