@@ -2,7 +2,10 @@
 """Draw a glyph sheet of every embedded face through FreeType.
 
     python fonts/preview.py OUT.png [FONT_DIR] [--small]
-    python fonts/preview.py --script NAME OUT.png        (NAME: a glyphs/NAME.txt file)
+    python fonts/preview.py --script NAME OUT.png        (NAME: a glyphs/NAME.txt file, or
+                                                          "elements": the generated box drawing,
+                                                          blocks and shapes)
+    python fonts/preview.py --scripts DIR                 (DIR/NAME.png for every one of them)
     python fonts/preview.py --range 0400-04FF OUT.png    (every modern character in the range)
     ... --zoom 2                                          (the sheet scaled up, pixel for pixel)
 
@@ -33,6 +36,7 @@ LATIN = "".join(chr(c) for c in range(0xA1, 0x180) if c != 0xAD)
 SAMPLE = "Quorin draws the game's text: The quick brown fox jumps over the lazy dog. 0123456789"
 CJK_LEGACY = "日本語のテキスト 한국어 中文字符 ÀÉÎÕÜ àéîõü ĄČĘŁŃŚŹŻ"
 CJK = "Ελληνικά Кириллица 日本語のテキスト 한국어 中文字符 ★♥☀⚡ \U0001F525\U0001F30A \U00010330\U00010331"
+SCRIPTS = "Tiếng Việt Ơn ƯỚC Ǆ ƀ Ɛ Ʒ Ǯ Ω ψ ΐ ὥ Ж щ Ѣ Ա ա ა ש ʃ ɲ ← ∑ ① ─┼═╬ ░▒▓█ ■▲●"
 ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 !,-.?"
 
 GAME_FACES = ("regular", "bold", "italic", "bold-italic")
@@ -52,6 +56,8 @@ def sheet(font_dir: Path, small: bool = False) -> Image.Image:
                 path = font_dir / f"{variant}-{face}.ttf"
                 label = f"{variant} {face} {size}px"
                 texts = _lines(ASCII, per) + _lines(LATIN, per) + [SAMPLE[: per + 8], CJK, CJK_LEGACY]
+                if variant == "modern":
+                    texts.append(SCRIPTS)
                 if small:
                     sample = CJK_LEGACY if variant == "legacy" else CJK
                     texts = [SAMPLE[:29] + " 0123456789", sample] if size == 24 else [SAMPLE[:96], LATIN[:96]]
@@ -168,6 +174,14 @@ def _script_codepoints(argv: list[str]) -> tuple[list[int], str, str]:
     """The code points, the title and the design file whose faults stop the sheet."""
     from pixelfont.sources import read_designs
 
+    if argv[1] == "--script" and argv[2] == "elements":
+        import json
+
+        from pixelfont import elements
+
+        table = json.loads((HERE / "data" / "game-advances-modern.json").read_text(encoding="utf-8"))
+        cps = sorted(elements.generate({ord(ch): round(w * 100) for ch, w in table.items()}))
+        return cps, f"pixelfont/elements.py: {len(cps)} generated characters", ""
     if argv[1] == "--script":
         path = HERE / "glyphs" / f"{argv[2]}.txt"
         cps = [d.codepoint for d in read_designs(path) if d.codepoint is not None]
@@ -183,6 +197,15 @@ def main(argv: list[str]) -> int:
         at = argv.index("--zoom")
         zoom = int(argv[at + 1])
         argv = argv[:at] + argv[at + 2 :]
+    if len(argv) == 3 and argv[1] == "--scripts":
+        from pixelfont.designs import design_files
+
+        out_dir = Path(argv[2])
+        out_dir.mkdir(parents=True, exist_ok=True)
+        for name in [p.stem for p in design_files(HERE)] + ["elements"]:
+            if main([argv[0], "--script", name, str(out_dir / f"{name}.png")]):
+                return 1
+        return 0
     if len(argv) == 4 and argv[1] in ("--script", "--range"):
         cps, title, own = _script_codepoints(argv)
         try:
