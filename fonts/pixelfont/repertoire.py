@@ -10,7 +10,8 @@ Advances are in font units. The rules (fonts/README.md has the reasoning):
   units for a narrow cell, 800 for a wide one);
 - ink never overruns: a Unifont glyph wider than its fixed advance less one game pixel is narrowed
   to it by merging its most alike neighbouring columns; a zero advance, a legacy width of 1 (the older game had no glyph there) and
-  the legacy soft hyphen draw nothing;
+  the legacy soft hyphen draw nothing, nor do the control characters (never drawn) and the
+  invisible format characters and variation selectors;
 - bold adds one game pixel to every advance except a zero one; italic keeps the regular advance.
 """
 
@@ -28,6 +29,14 @@ from .ttf import FaceInfo
 
 STYLES = ("Regular", "Bold", "Italic", "Bold Italic")
 LATIN = range(0xA0, 0x180)  # Latin-1 Supplement and Latin Extended-A
+CONTROLS = [*range(0x00, 0x20), *range(0x7F, 0xA0)]
+# Invisible format characters, separators and variation selectors: Unifont shows them as dashed
+# boxes with their abbreviations, but text never shows them.
+INVISIBLE = [
+    0x034F, 0x061C, 0x180E, *range(0x200B, 0x2010), 0x2028, 0x2029, *range(0x202A, 0x202F),
+    *range(0x2060, 0x2065), *range(0x2066, 0x2070), *range(0xFE00, 0xFE10), 0xFEFF,
+    *range(0xFFF9, 0xFFFC),
+]
 
 
 @dataclass
@@ -220,6 +229,12 @@ def plan_faces(root: Path, modern_only: bool = False, only=None, lenient=None) -
     legacy.update(ascii_chars)
     legacy.update(design_chars(legacy_designs))
     legacy[0xAD] = (EMPTY, legacy[0xAD][1])  # the soft hyphen: invisible, as the older game drew it
+    # The C0 and C1 control characters are never drawn (layout drops them), and the invisible
+    # characters show nothing: no outlines for Unifont's boxes, the advances kept.
+    for chars in (modern, legacy):
+        for cp in CONTROLS + INVISIBLE:
+            if cp in chars:
+                chars[cp] = (EMPTY, chars[cp][1])
 
     faces = _faces_of("Quorin Modern", "modern", notdef_glyph, modern, shapes)
     faces += _faces_of("Quorin Legacy", "legacy", notdef_glyph, legacy, shapes)
