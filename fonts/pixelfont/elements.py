@@ -165,13 +165,12 @@ def _figure(kind: str, width: int) -> set[tuple[int, int]]:
             if (x + 0.5 - r) ** 2 + (y - 3 + (0.5 if width % 2 == 0 else 0)) ** 2 <= (r - 0.1) ** 2 + 0.6
         }
     if kind in ("up", "down"):
-        # One step in from each side every two rows, from the full width at the base.
-        rows = (width + 1) // 2 * 2 - 1
+        # One step in from each side per row, from the full width at the base.
+        rows = (width + 1) // 2
         out = set()
         for i in range(rows):
-            inset = (i + 1) // 2
             y = 3 - rows // 2 + i if kind == "up" else 3 + rows // 2 - i
-            out.update((x, y) for x in range(inset, width - inset))
+            out.update((x, y) for x in range(i, width - i))
         return out
     if kind in ("right", "left"):
         # Two columns shorter per row away from row 3.
