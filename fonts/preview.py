@@ -230,7 +230,8 @@ def main(argv: list[str]) -> int:
     import generate
 
     with tempfile.TemporaryDirectory() as tmp:
-        generate.main([tmp, "--quiet"])
+        if generate.main([tmp, "--quiet"]):
+            return 1
         sheet(Path(tmp), small).save(out)
     return 0
 
