@@ -196,10 +196,12 @@ def _face_pixels(job: tuple[int, str]) -> list[str]:
                 if row >> x & 1
             }
             r = drawn[cp]
-            got, grey = set(), False
+            got, grey, inked = set(), False, set()
             for j in range(r.rows):
                 for i in range(r.width):
                     value = r.coverage[j * r.width + i]
+                    if value:
+                        inked.add(r.left + i)
                     if value == 255:
                         got.add((r.left + i, r.top - 1 - j))
                     elif value:
@@ -207,7 +209,7 @@ def _face_pixels(job: tuple[int, str]) -> list[str]:
             if grey or got != want:
                 wrong.append(f"U+{cp:04X}")
             room = (advance[face.cmap[cp]] - 100) * ppem // 1200  # pixels from the pen
-            if got and (min(x for x, _ in got) < 0 or max(x for x, _ in got) >= room):
+            if inked and (min(inked) < 0 or max(inked) >= room):
                 overrun.append(f"U+{cp:04X}")
         if wrong:
             messages.append(f"{stem}: {len(wrong)} glyphs at {ppem} px differ from their pixels: {wrong[:8]}")
