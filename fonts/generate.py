@@ -103,7 +103,11 @@ def main(argv=None) -> int:
     args.output.mkdir(parents=True, exist_ok=True)
 
     started = time.monotonic()
-    faces, shapes = plan_faces(HERE)
+    try:
+        faces, shapes = plan_faces(HERE)
+    except ValueError as e:  # a fault in the glyph sources, with its file and line
+        print(f"generate.py: {e}", file=sys.stderr)
+        return 1
     _FACES[:] = faces
     _SHAPES[:] = shapes
     context = multiprocessing.get_context("fork")

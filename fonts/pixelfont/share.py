@@ -24,8 +24,8 @@ _COMPOSITE_HEADER = 10
 _INDEX_ENTRY = 8  # one 'loca' offset and one 'hmtx' record per extra glyph
 _THRESHOLDS = (2, 3, 4)  # least number of uses for a contour to become a part
 _GROUP_INDICES = 1000  # glyph indices kept back from the parts for groups
-_GROUP_LEVELS = 2  # groups of parts, and groups of those: composites nest at most 3 deep
-_GROUP_WINDOW = 3  # a reference pairs with the next this many, in order of position
+_GROUP_LEVELS = 3  # groups of parts, groups of those and one level more: composites nest at most 4 deep
+_GROUP_WINDOW = 6  # a reference pairs with the next this many, in order of position
 _GROUP_COST = _COMPOSITE_HEADER + 2 * 6 + _INDEX_ENTRY
 
 Key = tuple[bytes, int, int, int]  # outline.contour_key: shape, x, y, start

@@ -124,18 +124,61 @@ def check_alphabets(faces: dict[str, Face]) -> None:
     check(ord("5") not in faces["enchanting"].cmap, "enchanting: digits mapped")
 
 
+def check_blanks(faces: dict[str, Face]) -> None:
+    """Characters that draw nothing: U+200C and every zero advance, legacy's width-1 characters
+    and its soft hyphen. Modern's soft hyphen is drawn. Read from the outlines themselves."""
+    legacy_table = table("game-advances-legacy-unicode.json")
+    modern_table = table("game-advances-modern.json")
+    for name in GAME:
+        face = faces[name]
+        glyf = face.font["glyf"]
+
+        def inked(cp: int) -> bool:
+            return len(glyf[face.cmap[cp]].getCoordinates(glyf)[0]) > 0
+
+        blank = [cp for cp, width in modern_table.items() if width == 0 and cp in face.cmap]
+        if name.startswith("legacy"):
+            blank += [cp for cp, width in legacy_table.items() if width == 100 and cp in face.cmap]
+            blank.append(0xAD)
+        else:
+            check(inked(0xAD), f"{name}: U+00AD draws nothing")
+        wrong = [f"U+{cp:04X}" for cp in sorted(blank) if inked(cp)]
+        check(not wrong, f"{name}: {len(wrong)} characters that draw nothing have ink: {wrong[:8]}")
+        zero = [f"U+{cp:04X}" for cp, units in face.advance.items() if units == 0 and inked(cp)]
+        check(not zero, f"{name}: zero-advance glyphs with ink: {zero[:8]}")
+
+
+def check_designs() -> None:
+    """Every modern-table character with ink is one of our designs on the game-pixel grid (not a
+    half-scale Unifont glyph), and every design keeps the ink rule (the plan raises otherwise)."""
+    faces, shapes = _PLAN
+    modern_table = table("game-advances-modern.json")
+    regular = next(f for f in faces if f.filename == "modern-regular.ttf")
+    shape_of = {name: shapes[shape] for name, shape, _ in regular.glyphs}
+    unifont = [
+        f"U+{cp:04X}"
+        for cp in sorted(modern_table)
+        if shape_of[regular.cmap[cp]].scale != 100 and not shape_of[regular.cmap[cp]].empty
+    ]
+    check(not unifont, f"modern: {len(unifont)} game characters still drawn from Unifont: {unifont[:12]}")
+
+
 _PLAN: tuple = ()
 
 
 def _face_pixels(job: tuple[int, str]) -> list[str]:
-    """Failures of one face: glyphs whose coverage is not their pixel grid."""
+    """Failures of one face: glyphs whose coverage is not their pixel grid, and glyphs whose ink
+    leaves the room between the pen and the advance less one game pixel (none for a zero
+    advance), as FreeType draws them."""
     index, font_dir = job
     faces, shapes = _PLAN
     face = faces[index]
     stem = face.filename[:-4]
     bold = face.info.bold
     by_name = {name: shapes[shape] for name, shape, _ in face.glyphs}
+    advance = {name: units for name, _, units in face.glyphs}
     messages = []
+    overrun = []
     for scale, ppem in ((100, 12), (50, 24)):
         chars = {cp: by_name[n] for cp, n in face.cmap.items() if by_name[n].scale == scale}
         if not chars:
@@ -153,18 +196,25 @@ def _face_pixels(job: tuple[int, str]) -> list[str]:
                 if row >> x & 1
             }
             r = drawn[cp]
-            got, grey = set(), False
+            got, grey, inked = set(), False, set()
             for j in range(r.rows):
                 for i in range(r.width):
                     value = r.coverage[j * r.width + i]
+                    if value:
+                        inked.add(r.left + i)
                     if value == 255:
                         got.add((r.left + i, r.top - 1 - j))
                     elif value:
                         grey = True
             if grey or got != want:
                 wrong.append(f"U+{cp:04X}")
+            room = (advance[face.cmap[cp]] - 100) * ppem // 1200  # pixels from the pen
+            if inked and (min(inked) < 0 or max(inked) >= room):
+                overrun.append(f"U+{cp:04X}")
         if wrong:
             messages.append(f"{stem}: {len(wrong)} glyphs at {ppem} px differ from their pixels: {wrong[:8]}")
+    if overrun:
+        messages.append(f"{stem}: {len(overrun)} glyphs ink beyond pen..advance-1px: {overrun[:8]}")
     return messages
 
 
@@ -224,8 +274,6 @@ def check_pixels(font_dir: Path) -> None:
     Our designs are drawn at 12 px per em (one game pixel per screen pixel), Unifont's glyphs at
     24 px (one Unifont pixel per screen pixel). Italic shears the grid, so it is only drawn.
     """
-    global _PLAN
-    _PLAN = plan_faces(FONTS)
     jobs = [(i, str(font_dir)) for i, f in enumerate(_PLAN[0]) if not f.info.italic]
     with multiprocessing.get_context("fork").Pool(len(os.sched_getaffinity(0))) as pool:
         for messages in pool.imap_unordered(_face_pixels, jobs):
@@ -253,7 +301,15 @@ def main(argv: list[str]) -> int:
     print(f"{'together':24} {total:>11,} bytes")
     check_advances(faces)
     check_alphabets(faces)
-    if pixels:
+    check_blanks(faces)
+    global _PLAN
+    try:
+        _PLAN = plan_faces(FONTS)
+    except ValueError as e:
+        check(False, str(e))
+    if _PLAN:
+        check_designs()
+    if pixels and _PLAN:
         check_pixels(font_dir)
         check_italic(font_dir)
     for message in failures:
