@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
+
+#include <zlib.h>
 
 namespace quorin {
 
@@ -142,6 +147,140 @@ void draw_family_text(const FontSystem& fonts, std::string_view text, FontFamily
         draw_clipped(glyph, x0, y0, width, height, sink);
         pen = pen + (ch == U' ' ? space_advance : glyph.advance_width());
     }
+}
+
+// ---------------------------------------------------------------------------
+// PNG
+//
+// Rendered text is mostly transparent runs with a few glyph rows repeated, which deflate
+// finds on its own: unfiltered rows at level 6 come out smaller than the adaptive
+// per-row filters that PNG writers usually choose (those turn glyph edges into noise).
+
+namespace {
+
+constexpr std::uint8_t png_signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr std::size_t max_idat = std::size_t{1} << 30;  // well below PNG's 2^31 - 1 per chunk
+constexpr std::size_t staging_size = std::size_t{1} << 16;
+constexpr std::size_t output_step = std::size_t{1} << 16;
+
+void put_be32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    const std::uint8_t b[] = {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                              static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+    out.insert(out.end(), b, b + 4);
+}
+
+// A chunk is written as a length placeholder and its type; end_chunk fills in the length
+// and appends the CRC of the type and data.
+std::size_t begin_chunk(std::vector<std::uint8_t>& out, const char (&type)[5]) {
+    const std::size_t at = out.size();
+    put_be32(out, 0);
+    out.insert(out.end(), type, type + 4);
+    return at;
+}
+
+void end_chunk(std::vector<std::uint8_t>& out, std::size_t at) {
+    const std::size_t length = out.size() - at - 8;
+    for (int k = 0; k < 4; ++k) out[at + k] = static_cast<std::uint8_t>(length >> (24 - 8 * k));
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // The chunk is at most 1 GiB plus one output step, so its length fits zlib's uInt.
+    crc = crc32(crc, out.data() + at + 4, static_cast<uInt>(length + 4));
+    put_be32(out, static_cast<std::uint32_t>(crc));
+}
+
+// Owns a deflate stream that writes into IDAT chunks of `out`.
+class IdatWriter {
+public:
+    explicit IdatWriter(std::vector<std::uint8_t>& out) : out_(out) {
+        if (deflateInit2(&z_, 6, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+        chunk_ = begin_chunk(out_, "IDAT");
+    }
+    IdatWriter(const IdatWriter&) = delete;
+    IdatWriter& operator=(const IdatWriter&) = delete;
+    ~IdatWriter() { deflateEnd(&z_); }
+
+    // Appends `n` bytes of the uncompressed stream.
+    void write(const std::uint8_t* p, std::size_t n) {
+        while (n > 0) {
+            const std::size_t take = std::min(n, staging_size - staged_);
+            std::memcpy(staging_ + staged_, p, take);
+            staged_ += take;
+            p += take;
+            n -= take;
+            if (staged_ == staging_size) flush(Z_NO_FLUSH);
+        }
+    }
+
+    void finish() {
+        flush(Z_FINISH);
+        end_chunk(out_, chunk_);
+    }
+
+private:
+    void flush(int mode) {
+        z_.next_in = staging_;
+        z_.avail_in = static_cast<uInt>(staged_);
+        int status;
+        do {
+            if (out_.size() - chunk_ - 8 >= max_idat) {
+                end_chunk(out_, chunk_);
+                chunk_ = begin_chunk(out_, "IDAT");
+            }
+            const std::size_t before = out_.size();
+            out_.resize(before + output_step);
+            z_.next_out = out_.data() + before;
+            z_.avail_out = static_cast<uInt>(output_step);
+            status = deflate(&z_, mode);
+            out_.resize(before + output_step - z_.avail_out);
+            if (status == Z_STREAM_ERROR) throw std::bad_alloc();  // not reached: the stream is ours
+        } while (z_.avail_out == 0 || (mode == Z_FINISH && status != Z_STREAM_END));
+        staged_ = 0;
+    }
+
+    std::vector<std::uint8_t>& out_;
+    z_stream z_{};
+    std::size_t chunk_ = 0;
+    std::uint8_t staging_[staging_size];
+    std::size_t staged_ = 0;
+};
+
+}  // namespace
+
+std::string_view describe(PngFault fault) noexcept {
+    switch (fault) {
+        case PngFault::EmptyCanvas: return "cannot encode an empty canvas";
+        case PngFault::TooLarge: return "cannot encode a canvas wider or taller than 2147483647 pixels";
+    }
+    return "cannot encode the canvas";
+}
+
+std::variant<std::vector<std::uint8_t>, PngFault> encode_png(std::span<const std::uint8_t> rgba,
+                                                             std::uint32_t width, std::uint32_t height) {
+    if (width == 0 || height == 0) return PngFault::EmptyCanvas;
+    if (width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return PngFault::TooLarge;
+    std::vector<std::uint8_t> out;
+    out.reserve(output_step);
+    out.insert(out.end(), std::begin(png_signature), std::end(png_signature));
+    const std::size_t ihdr = begin_chunk(out, "IHDR");
+    put_be32(out, width);
+    put_be32(out, height);
+    // Bit depth 8, color type 6 (RGBA), deflate, adaptive filtering method, no interlace.
+    const std::uint8_t format[] = {8, 6, 0, 0, 0};
+    out.insert(out.end(), format, format + 5);
+    end_chunk(out, ihdr);
+
+    {
+        auto idat = std::make_unique<IdatWriter>(out);  // its staging buffer is too big for the stack
+        const std::size_t stride = std::size_t{width} * 4;
+        const std::uint8_t no_filter = 0;
+        for (std::size_t y = 0; y < height; ++y) {
+            idat->write(&no_filter, 1);
+            idat->write(rgba.data() + y * stride, stride);
+        }
+        idat->finish();
+    }
+    const std::size_t iend = begin_chunk(out, "IEND");
+    end_chunk(out, iend);
+    return out;
 }
 
 }  // namespace quorin

@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "layout.hpp"
 #include "system.hpp"
@@ -76,5 +78,22 @@ private:
 /// Only the visible part of each glyph is rasterized.
 void draw_family_text(const FontSystem& fonts, std::string_view text, FontFamily family, float size,
                       std::span<std::uint8_t> buffer, std::size_t width, std::size_t height);
+
+/// Why a canvas cannot be written as PNG.
+enum class PngFault : std::uint8_t {
+    EmptyCanvas,  // a width or height of 0: PNG has no empty image
+    TooLarge,     // a width or height above 2^31 - 1, PNG's limit
+};
+
+/// The message of a PngFault, e.g. "cannot encode an empty canvas".
+std::string_view describe(PngFault fault) noexcept;
+
+/// The canvas as an 8-bit RGBA, non-interlaced PNG holding exactly its bytes (straight
+/// alpha): signature, IHDR, the zlib stream (every row unfiltered, deflate level 6) in IDAT
+/// chunks of at most 1 GiB, IEND. `rgba` holds width × height × 4 bytes. Memory beyond the
+/// output is a fixed 64 KiB staging buffer and zlib's own state; running out of memory
+/// throws std::bad_alloc.
+std::variant<std::vector<std::uint8_t>, PngFault> encode_png(std::span<const std::uint8_t> rgba,
+                                                             std::uint32_t width, std::uint32_t height);
 
 }  // namespace quorin

@@ -6,7 +6,11 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <variant>
 #include <vector>
+
+#include <zlib.h>
 
 namespace quorin {
 namespace {
@@ -250,6 +254,55 @@ TEST(FamilyText, CoverageReplacesThePixels) {
     EXPECT_EQ(at(1), (Pixel{255, 0, 0, 255}));
     EXPECT_EQ(at(2), (Pixel{255, 255, 255, 128}));  // replaced, even with lower alpha
     EXPECT_EQ(at(3), (Pixel{255, 255, 255, 255}));
+}
+
+}  // namespace
+}  // namespace quorin
+
+namespace quorin {
+namespace {
+
+TEST(Png, FaultsBeforeReadingAnyPixel) {
+    const std::span<const std::uint8_t> none;
+    struct Case {
+        std::uint32_t width, height;
+        PngFault fault;
+    } cases[] = {
+        {0, 0, PngFault::EmptyCanvas},          {0, 5, PngFault::EmptyCanvas},
+        {5, 0, PngFault::EmptyCanvas},          {0x80000000u, 1, PngFault::TooLarge},
+        {1, 0x80000000u, PngFault::TooLarge},   {0xFFFFFFFFu, 0xFFFFFFFFu, PngFault::TooLarge},
+    };
+    for (const Case& c : cases) {
+        auto png = encode_png(none, c.width, c.height);
+        ASSERT_TRUE(std::holds_alternative<PngFault>(png)) << c.width << "x" << c.height;
+        EXPECT_EQ(std::get<PngFault>(png), c.fault);
+    }
+    EXPECT_EQ(describe(PngFault::EmptyCanvas), "cannot encode an empty canvas");
+}
+
+// The unfiltered rows come back from the IDAT data, across several staging buffers.
+TEST(Png, RowsRoundTripThroughTheIdatStream) {
+    const std::uint32_t width = 97, height = 301;
+    std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
+    for (std::size_t k = 0; k < rgba.size(); ++k) rgba[k] = static_cast<std::uint8_t>((k * 2654435761u) >> 13);
+    auto png = std::get<std::vector<std::uint8_t>>(encode_png(rgba, width, height));
+    ASSERT_GT(png.size(), 8u + 25u + 12u);
+    std::vector<std::uint8_t> idat;
+    for (std::size_t at = 8; at < png.size();) {
+        const std::size_t length = (std::size_t{png[at]} << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
+        const std::string kind(png.begin() + at + 4, png.begin() + at + 8);
+        if (kind == "IDAT") idat.insert(idat.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
+        at += 12 + length;
+    }
+    std::vector<std::uint8_t> raw(std::size_t{height} * (width * 4 + 1));
+    uLongf raw_size = raw.size();
+    ASSERT_EQ(uncompress(raw.data(), &raw_size, idat.data(), idat.size()), Z_OK);
+    ASSERT_EQ(raw_size, raw.size());
+    for (std::size_t y = 0; y < height; ++y) {
+        ASSERT_EQ(raw[y * (width * 4 + 1)], 0);
+        ASSERT_TRUE(std::equal(rgba.begin() + y * width * 4, rgba.begin() + (y + 1) * width * 4,
+                               raw.begin() + y * (width * 4 + 1) + 1));
+    }
 }
 
 }  // namespace

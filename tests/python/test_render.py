@@ -6,10 +6,18 @@ with another render (shifted, overlaid, or of an equivalent text), and positions
 `measure`.
 """
 
+import ctypes
+import gc
+import io
 import math
+import struct
+import sys
+import zlib
 
 import numpy as np
 import pytest
+
+from PIL import Image
 
 import quorin
 from quorin import FontFamily, FontSystem, LayoutOptions, Quorin
@@ -666,3 +674,133 @@ def test_lone_surrogate_raises_unicode_encode_error():
         quorin.render_family(fs, "a\ud800", 1, 1, 12.0, MINECRAFT)
     with pytest.raises(UnicodeEncodeError):
         opts.with_align("\udc00")
+
+
+
+# ---------------------------------------------------------------------------
+# RenderResult.to_png and the buffer protocol
+
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+
+
+def read_png(data):
+    """(width, height, rgba) of an 8-bit RGBA PNG whose rows are all unfiltered, checking the
+    signature, every chunk's CRC and the chunk order IHDR, IDAT..., IEND."""
+    assert data[:8] == PNG_SIGNATURE
+    chunks, at = [], 8
+    while at < len(data):
+        (length,) = struct.unpack(">I", data[at : at + 4])
+        kind, body = data[at + 4 : at + 8], data[at + 8 : at + 8 + length]
+        (crc,) = struct.unpack(">I", data[at + 8 + length : at + 12 + length])
+        assert crc == zlib.crc32(kind + body), kind
+        chunks.append((kind, body))
+        at += 12 + length
+    assert at == len(data)
+    kinds = [kind for kind, _ in chunks]
+    assert kinds[0] == b"IHDR" and kinds[-1] == b"IEND" and set(kinds[1:-1]) == {b"IDAT"}, kinds
+    width, height, depth, color_type, compression, filtering, interlace = struct.unpack(">IIBBBBB", chunks[0][1])
+    assert (depth, color_type, compression, filtering, interlace) == (8, 6, 0, 0, 0)
+    raw = zlib.decompress(b"".join(body for kind, body in chunks if kind == b"IDAT"))
+    stride = width * 4 + 1
+    assert len(raw) == height * stride
+    assert all(raw[y * stride] == 0 for y in range(height))
+    return width, height, b"".join(raw[y * stride + 1 : (y + 1) * stride] for y in range(height))
+
+
+PARAGRAPH = "§cCreepers hiss §lbefore §r§9they explode; §olisten§r for them. " * 12
+
+# fmt: off
+PNG_CASES = [
+    # text                       width height options
+    ("",                         1,    1,     LayoutOptions(12.0)),
+    ("§cHi",                     20,   12,    LayoutOptions(12.0)),
+    ("§6§lGold §r§7gray\n§bnext", 120,  50,    LayoutOptions(24.0).with_shadow(True).with_line_spacing(4.0)),
+    ("|",                        1,    300,   LayoutOptions(300.0)),
+    ("§aa long single row",      300,  1,     LayoutOptions(3.0)),
+    (PARAGRAPH,                  400,  300,   LayoutOptions(7.3).with_max_width(400.0).with_shadow(True)),
+]
+# fmt: on
+
+
+@pytest.mark.parametrize("text, width, height, options", PNG_CASES)
+def test_to_png_holds_exactly_the_canvas_bytes(text, width, height, options):
+    result = quorin.render(MODERN, Quorin.parse(text), width, height, options)
+    png = result.to_png()
+    assert type(png) is bytes
+    assert read_png(png) == (width, height, result.data())
+    decoded = Image.open(io.BytesIO(png))
+    assert (decoded.mode, decoded.size, decoded.tobytes()) == ("RGBA", (width, height), result.data())
+
+
+@pytest.mark.parametrize("width, height", [(0, 0), (0, 7), (7, 0), (2**32 - 1, 0)])
+def test_to_png_of_an_empty_canvas_raises_value_error(width, height):
+    result = quorin.render(MODERN, Quorin.parse("§cHi"), width, height, LayoutOptions(12.0))
+    with pytest.raises(ValueError) as info:
+        result.to_png()
+    assert str(info.value) == "cannot encode an empty canvas"
+
+
+def test_to_png_of_a_canvas_wider_than_png_allows():
+    try:
+        result = quorin.render(MODERN, Quorin.parse("§cHi"), 2**31, 1, LayoutOptions(12.0))
+    except MemoryError:
+        pytest.skip("no room for an 8 GiB canvas here")
+    with pytest.raises(ValueError) as info:
+        result.to_png()
+    assert str(info.value) == "cannot encode a canvas wider or taller than 2147483647 pixels"
+
+
+def test_to_png_takes_no_arguments():
+    result = quorin.render(MODERN, Quorin.parse("a"), 2, 2, LayoutOptions(12.0))
+    with pytest.raises(TypeError) as info:
+        result.to_png(1)
+    assert str(info.value) == "RenderResult.to_png() takes 0 positional arguments but 1 was given"
+
+
+@pytest.mark.parametrize("width, height", [(7, 5), (1, 1), (0, 5), (5, 0), (0, 0)])
+def test_memoryview_is_a_read_only_height_width_4_view(width, height):
+    result = quorin.render(MODERN, Quorin.parse("§cHi"), width, height, LayoutOptions(12.0))
+    view = memoryview(result)
+    assert view.obj is result
+    assert (view.format, view.itemsize, view.ndim) == ("B", 1, 3)
+    assert (view.shape, view.strides) == ((height, width, 4), (width * 4, 4, 1))
+    assert view.readonly and view.c_contiguous and view.contiguous
+    assert view.nbytes == width * height * 4
+    assert view.tobytes() == result.data()
+    with pytest.raises(TypeError):
+        view[0, 0, 0] = 1
+
+
+def test_a_writable_request_raises_buffer_error():
+    result = quorin.render(MODERN, Quorin.parse("a"), 2, 2, LayoutOptions(12.0))
+    get_buffer = ctypes.pythonapi.PyObject_GetBuffer
+    get_buffer.argtypes = [ctypes.py_object, ctypes.c_void_p, ctypes.c_int]
+    view = ctypes.create_string_buffer(256)  # room for a Py_buffer
+    py_buf_writable = 0x0001
+    with pytest.raises(BufferError) as info:
+        get_buffer(result, ctypes.addressof(view), py_buf_writable)
+    assert str(info.value) == "RenderResult is read-only"
+    with pytest.raises(TypeError):
+        io.BytesIO(b"abcd").readinto(result)
+
+
+def test_numpy_and_pillow_share_the_canvas_without_a_copy():
+    result = quorin.render(MODERN, Quorin.parse("§cHi §9there"), 40, 12, LayoutOptions(12.0))
+    address = np.frombuffer(memoryview(result), np.uint8).ctypes.data
+    array = np.asarray(result)
+    assert (array.shape, array.dtype, array.flags.writeable) == ((12, 40, 4), np.uint8, False)
+    assert array.ctypes.data == address
+    assert array.tobytes() == result.data()
+    image = Image.frombuffer("RGBA", (40, 12), result, "raw", "RGBA", 0, 1)
+    assert image.readonly  # Pillow reads the buffer in place
+    assert image.tobytes() == result.data()
+
+
+def test_a_view_keeps_the_canvas_alive():
+    result = quorin.render(MODERN, Quorin.parse("§cHi"), 20, 12, LayoutOptions(12.0))
+    expected = result.data()
+    view, array = memoryview(result), np.asarray(result)
+    del result
+    gc.collect()
+    assert view.tobytes() == expected and array.tobytes() == expected
+    assert sys.getrefcount(view.obj) >= 2

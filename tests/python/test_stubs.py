@@ -2,6 +2,7 @@
 
 import ast
 import inspect
+import sys
 from pathlib import Path
 
 import pytest
@@ -99,6 +100,9 @@ def test_class_members_in_the_stub_exist_with_their_kind_and_parameters(node):
             continue
         if name == "__hash__":
             assert cls.__hash__ is None
+            continue
+        if name == "__buffer__":  # the buffer slot; Python lists it as a method from 3.12 on
+            assert sys.version_info < (3, 12) or name in vars(cls), f"{node.name}.{name}"
             continue
         assert name in vars(cls), f"{node.name}.{name}"
         found = inspect.getattr_static(cls, name)

@@ -478,10 +478,18 @@ class RenderResult:
     red, green, blue and alpha (straight, not premultiplied). Made by `render` and
     `render_family`; `RenderResult()` raises `TypeError`.
 
+    It is also a read-only buffer of unsigned bytes, shape (height, width, 4) and
+    C-contiguous: `memoryview(result)`, `numpy.asarray(result)` and
+    `PIL.Image.frombuffer("RGBA", (w, h), result, "raw", "RGBA", 0, 1)` share the canvas
+    without a copy, and a view keeps it alive after the result is dropped.
+
     Examples:
         >>> image = quorin.render(quorin.FontSystem.modern(), quorin.Quorin.parse("Hi"), 20, 16, quorin.LayoutOptions(16))
         >>> image.width, image.height, len(image.data())
         (20, 16, 1280)
+        >>> view = memoryview(image)
+        >>> view.shape, view.format, view.readonly
+        ((16, 20, 4), 'B', True)
     """
 
     @property
@@ -494,6 +502,21 @@ class RenderResult:
         """A copy of the canvas as `bytes`, `width * height * 4` long."""
     def to_bytes(self) -> bytes:
         """A copy of the canvas as `bytes`; the same as `data()`."""
+    def to_png(self) -> bytes:
+        """The canvas as an 8-bit RGBA, non-interlaced PNG file: exactly the bytes of `data()`,
+        straight alpha, transparent where nothing is drawn.
+
+        Raises:
+            ValueError: the canvas has a zero width or height ("cannot encode an empty canvas").
+            MemoryError: the canvas is too large to encode.
+
+        Examples:
+            >>> image = quorin.render(quorin.FontSystem.modern(), quorin.Quorin.parse("Hi"), 20, 16, quorin.LayoutOptions(16))
+            >>> image.to_png()[:8]
+            b'\\x89PNG\\r\\n\\x1a\\n'
+        """
+    def __buffer__(self, flags: int, /) -> memoryview:
+        """The buffer protocol: a read-only view of the canvas, shape (height, width, 4)."""
 
 def render(font_system: FontSystem, text: Quorin, width: int, height: int, options: LayoutOptions) -> RenderResult:
     """Draws styled text into a new transparent canvas of `width` x `height` pixels.
@@ -501,7 +524,7 @@ def render(font_system: FontSystem, text: Quorin, width: int, height: int, optio
     Each span is drawn in its color (white when it has none) and its face (bold,
     italic), with the wrapping, alignment, line spacing and shadows of `options`, from
     the top left corner. The canvas does not grow with the text: what falls outside it
-    is cut off.
+    is cut off; `FontSystem.layout_size` gives the size that holds it all.
 
     Raises:
         MemoryError: the canvas's byte count does not fit in memory.

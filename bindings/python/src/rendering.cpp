@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "binding.hpp"
 #include "classes.hpp"
@@ -35,6 +37,9 @@ struct Canvas {
     std::size_t size = 0;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    // The buffer protocol's view of the pixels: (height, width, 4) bytes, C order.
+    Py_ssize_t shape[3] = {0, 0, 4};
+    Py_ssize_t strides[3] = {0, 4, 1};
 
     static std::optional<Canvas> make(std::uint32_t width, std::uint32_t height) noexcept;
     std::span<std::uint8_t> bytes() noexcept { return {pixels.get(), size}; }
@@ -301,6 +306,50 @@ PyObject* result_bytes(PyObject* self, PyObject*) noexcept {
                                      static_cast<Py_ssize_t>(c.size));
 }
 
+PyObject* result_to_png(PyObject* self, PyObject*) noexcept {
+    return guard([&]() -> PyObject* {
+        const Canvas& c = value_of<Canvas>(self);
+        auto png = encode_png({c.pixels.get(), c.size}, c.width, c.height);
+        if (const PngFault* fault = std::get_if<PngFault>(&png)) {
+            PyErr_SetString(PyExc_ValueError, std::string(describe(*fault)).c_str());
+            return nullptr;
+        }
+        const auto& bytes = std::get<std::vector<std::uint8_t>>(png);
+        return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(bytes.data()),
+                                         static_cast<Py_ssize_t>(bytes.size()));
+    });
+}
+
+// The pixels shared read-only, as unsigned bytes of shape (height, width, 4); the view holds
+// a reference to the result, so the canvas lives as long as any view of it.
+int result_get_buffer(PyObject* self, Py_buffer* view, int flags) noexcept {
+    Canvas& c = value_of<Canvas>(self);
+    if ((flags & PyBUF_WRITABLE) == PyBUF_WRITABLE) {
+        PyErr_SetString(PyExc_BufferError, "RenderResult is read-only");
+        view->obj = nullptr;
+        return -1;
+    }
+    view->buf = c.pixels.get();
+    view->len = static_cast<Py_ssize_t>(c.size);
+    view->readonly = 1;
+    view->itemsize = 1;
+    view->format = (flags & PyBUF_FORMAT) == PyBUF_FORMAT ? const_cast<char*>("B") : nullptr;
+    // Without PyBUF_ND the consumer asked for plain bytes: one dimension, no shape.
+    const bool nd = (flags & PyBUF_ND) == PyBUF_ND;
+    view->ndim = nd ? 3 : 1;
+    view->shape = nd ? c.shape : nullptr;
+    view->strides = (flags & PyBUF_STRIDES) == PyBUF_STRIDES ? c.strides : nullptr;
+    view->suboffsets = nullptr;
+    view->internal = nullptr;
+    if ((flags & PyBUF_F_CONTIGUOUS) == PyBUF_F_CONTIGUOUS && !PyBuffer_IsContiguous(view, 'F')) {
+        PyErr_SetString(PyExc_BufferError, "RenderResult is not Fortran contiguous");
+        view->obj = nullptr;
+        return -1;
+    }
+    view->obj = Py_NewRef(self);
+    return 0;
+}
+
 PyGetSetDef result_properties[] = {
     {"width", result_width, nullptr, nullptr, nullptr},
     {"height", result_height, nullptr, nullptr, nullptr},
@@ -309,10 +358,12 @@ PyGetSetDef result_properties[] = {
 
 constexpr Signature result_data_sig = signature("RenderResult", "data($self)\n--\n\n");
 constexpr Signature result_to_bytes_sig = signature("RenderResult", "to_bytes($self)\n--\n\n");
+constexpr Signature result_to_png_sig = signature("RenderResult", "to_png($self)\n--\n\n");
 
 PyMethodDef result_methods[] = {
     {"data", QUORIN_NOARGS(result_data_sig, result_bytes), result_data_sig.doc},
     {"to_bytes", QUORIN_NOARGS(result_to_bytes_sig, result_bytes), result_to_bytes_sig.doc},
+    {"to_png", QUORIN_NOARGS(result_to_png_sig, result_to_png), result_to_png_sig.doc},
     {},
 };
 
@@ -321,6 +372,7 @@ PyType_Slot result_slots[] = {
     {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_box<Canvas>)},
     {Py_tp_getset, result_properties},
     {Py_tp_methods, result_methods},
+    {Py_bf_getbuffer, reinterpret_cast<void*>(result_get_buffer)},
     {},
 };
 
@@ -348,6 +400,9 @@ std::optional<Canvas> Canvas::make(std::uint32_t width, std::uint32_t height) no
     c.size = static_cast<std::size_t>(*size);
     c.width = width;
     c.height = height;
+    c.shape[0] = static_cast<Py_ssize_t>(height);
+    c.shape[1] = static_cast<Py_ssize_t>(width);
+    c.strides[0] = static_cast<Py_ssize_t>(std::uint64_t{width} * 4);
     return c;
 }
 
