@@ -77,16 +77,34 @@ FONT_HINT = "pass --font-dir, or write the fonts with `python fonts/generate.py 
 
 
 def font_dirs() -> list[Path]:
-    """Where the generator's .ttf files may be: --font-dir, then the build tree of the
-    quorin module being timed (its fonts are the ones embedded in it), then build/."""
+    """Where the generator's .ttf files are: --font-dir, else build/bench-fonts/KEY, written
+    there by fonts/generate.py on first use. KEY is a hash of the generator's sources (the
+    files fonts/CMakeLists.txt builds the embedded fonts from), so the faces match those of a
+    module built from this checkout, and a change to the sources writes them again."""
     if FONT_DIR is not None:
         return [FONT_DIR]
-    found = []
-    module_dir = Path(quorin.__file__).resolve().parent
-    for parent in [module_dir, *module_dir.parents][:4]:
-        found.append(parent / "fonts" / "ttf")
-    found += sorted(REPO.glob("build*/fonts/ttf")) + sorted(REPO.glob("build*/*/fonts/ttf"))
-    return found
+    import hashlib
+
+    fonts = REPO / "fonts"
+    sources = [fonts / "generate.py"]
+    for pattern in ("pixelfont/*.py", "glyphs/*.txt", "unifont/*.hex", "data/*.json"):
+        sources += sorted(fonts.glob(pattern))
+    digest = hashlib.sha256()
+    for source in sources:
+        digest.update(source.relative_to(fonts).as_posix().encode() + b"\0" + source.read_bytes())
+    directory = REPO / "build" / "bench-fonts" / digest.hexdigest()[:16]
+    if not (directory / "modern-regular.ttf").is_file() and not getattr(font_dirs, "failed", False):
+        print(f"writing the fonts for the Pillow rows into {directory.relative_to(REPO)} "
+              "(once, about a minute)...", file=sys.stderr, flush=True)
+        scratch = directory.with_name(directory.name + ".partial")
+        done = subprocess.run([sys.executable, str(fonts / "generate.py"), str(scratch), "--quiet"])
+        if done.returncode != 0:
+            font_dirs.failed = True  # once is enough: the rows that need the fonts are skipped
+            print(f"fonts/generate.py exited {done.returncode} (it needs fontTools: "
+                  "pip install fonttools)", file=sys.stderr)
+        else:
+            scratch.rename(directory)
+    return [directory]
 
 
 def font_file(name: str) -> str:

@@ -6,7 +6,8 @@
 #
 # 1. g++ with AddressSanitizer and UndefinedBehaviorSanitizer (QUORIN_SANITIZE): the core
 #    tests, the fuzz corpora replayed as tests, then the Python tests against this build of
-#    the extension (first on PYTHONPATH, with the sanitizer runtimes preloaded).
+#    the extension (first on PYTHONPATH, with the sanitizer runtimes preloaded; less
+#    test_core.py, which would build the core tests again without the sanitizers).
 # 2. clang with libFuzzer: each fuzz target for FUZZ_SECONDS (default 60) from its committed
 #    seeds (only read; new inputs go to a scratch directory), under memory limits.
 # Any sanitizer report, test failure or fuzzer finding makes the script exit non-zero.
@@ -49,7 +50,7 @@ preload="$(g++ -print-file-name=libasan.so):$(g++ -print-file-name=libubsan.so)"
 LD_PRELOAD=$preload ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" PYTHONPATH="$module_dir${PYTHONPATH:+:$PYTHONPATH}" \
     "$python" -c 'import quorin, sys; assert quorin.__file__.startswith(sys.argv[1]), quorin.__file__' "$module_dir"
 LD_PRELOAD=$preload ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" PYTHONPATH="$module_dir${PYTHONPATH:+:$PYTHONPATH}" \
-    "$python" -m pytest -q -p no:cacheprovider tests/python
+    "$python" -m pytest -q -p no:cacheprovider tests/python --ignore=tests/python/test_core.py
 
 step "clang build of the fuzz targets"
 CC=$clang_c CXX=$clang_cxx cmake -S . -B "$fuzz_dir" -DQUORIN_BUILD_FUZZERS=ON -DQUORIN_SANITIZE=ON \

@@ -2,7 +2,7 @@
 # legacy "§" strings and JSON text components, written back, measured and drawn.
 # Every parameter is required and may be passed by position or by keyword.
 
-from typing import ClassVar, final
+from typing import ClassVar, Literal, final
 
 __all__ = [
     "Quorin",
@@ -457,9 +457,9 @@ class LayoutOptions:
         Raises:
             TypeError: `shadow` is not a `bool`.
         """
-    def with_align(self, align: str) -> LayoutOptions:
-        """A copy aligned against the widest line: exactly "right" or "center"; any other
-        string aligns left.
+    def with_align(self, align: Literal["left", "center", "right"]) -> LayoutOptions:
+        """A copy aligned "left", "center" or "right" against the widest line (at run time
+        any string other than exactly "right" or "center" aligns left).
 
         Raises:
             TypeError: `align` is not a `str`.

@@ -1,0 +1,95 @@
+"""The installed stubs (quorin-stubs/, beside the module) as a type checker sees them:
+mypy --strict accepts a typed version of the README's tour and flags typical misuses."""
+
+import os
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+import quorin
+
+MODULE_DIR = Path(quorin.__file__).resolve().parent
+# An install (a wheel or an editable one) puts the stub package beside the module; a bare
+# build tree on PYTHONPATH, as in tools/sanitize.sh, has none to check.
+pytestmark = pytest.mark.skipif(
+    not (MODULE_DIR / "quorin-stubs" / "__init__.pyi").is_file(),
+    reason=f"no quorin-stubs/ beside {quorin.__file__}: not an installed module",
+)
+
+TOUR = '''
+import quorin
+
+motd: quorin.Quorin = quorin.Quorin.parse("§6§lQuorin Survival §r§7- §aonline")
+plain: str = motd.plain_text()
+as_json: str = motd.to_json()
+first = motd.spans()[0]
+name: str | None = first.color.name if first.color is not None else None
+bold: bool = first.style.bold
+
+chat = quorin.Quorin.parse_json('{"text":"Hi ","color":"red","extra":[{"text":"there","bold":true}]}')
+built: quorin.Quorin = quorin.Quorin().span("Hello ").color("#12ABEF").then("world").bold().build()
+stripped: str = quorin.strip_codes("§cHello §lWorld")
+visible: int = quorin.count_visible_chars("§cHello")
+colors: list[tuple[str, str, tuple[int, int, int]]] = quorin.named_colors()
+
+fonts = quorin.FontSystem.modern()
+width: float = fonts.measure("Hello", 16)
+options = quorin.LayoutOptions(16).with_shadow(True).with_align("center").with_max_width(380.0)
+image: quorin.RenderResult = quorin.render(fonts, motd.concat(chat), 400, 40, options)
+rgba: bytes = image.data()
+size: tuple[int, int] = (image.width, image.height)
+runes = quorin.render_family(fonts, "abc", 64, 16, 16.0, quorin.FontFamily.Enchanting)
+family_value: int = int(quorin.FontFamily.Illager)
+try:
+    quorin.Quorin.parse_json("{")
+except ValueError as error:
+    message: str = str(error)
+'''
+
+# Each line is a misuse, and the error code mypy gives it.
+MISUSES = [
+    ('quorin.LayoutOptions(16).with_align("centre")', "arg-type"),
+    ("quorin.strip_codes(5)", "arg-type"),
+    ('quorin.render(quorin.FontSystem.modern(), "text", 1, 1, quorin.LayoutOptions(16))', "arg-type"),
+    ('quorin.Quorin.parse("§cx").spans()[0].color.name', "union-attr"),
+    ('quorin.Quorin.parse("x").to_json(indent=2)', "call-arg"),
+    ('quorin.FontSystem.modern().measure("x")', "call-arg"),
+    ('quorin.Quorin.parse("x").spans()[0].text = "y"', "misc"),
+    ("class Mine(quorin.Quorin): ...", "misc"),
+    ("quorin.parse('x')", "attr-defined"),
+]
+
+
+def mypy(tmp_path, source):
+    """mypy --strict on one file; the module directory is put on the path the way
+    site-packages is, so an editable install's stubs are found like a wheel's."""
+    pytest.importorskip("mypy", reason="mypy comes with the test extra: pip install '.[test]'")
+    script = tmp_path / "example.py"
+    script.write_text(source, encoding="utf-8")
+    env = {**os.environ, "PYTHONPATH": str(MODULE_DIR)}
+    done = subprocess.run(
+        [sys.executable, "-m", "mypy", "--strict", "--no-incremental", "--show-error-codes",
+         "--python-executable", sys.executable, str(script)],
+        cwd=tmp_path, env=env, capture_output=True, text=True,
+    )
+    return done.returncode, done.stdout + done.stderr
+
+
+def test_mypy_strict_accepts_the_typed_tour(tmp_path):
+    status, output = mypy(tmp_path, TOUR)
+    assert status == 0, output
+    assert "Success: no issues found" in output
+
+
+def test_mypy_flags_each_misuse_on_its_line(tmp_path):
+    source = "import quorin\n" + "\n".join(line for line, _ in MISUSES) + "\n"
+    status, output = mypy(tmp_path, source)
+    assert status == 1, output
+    found = {}
+    for match in re.finditer(r"example\.py:(\d+): error: .*\[([a-z-]+)\]$", output, re.M):
+        found.setdefault(int(match[1]), set()).add(match[2])
+    expected = {number: {code} for number, (_, code) in enumerate(MISUSES, start=2)}
+    assert found == expected, output
