@@ -82,20 +82,24 @@ def png_rgb(rgb, width, height):
 
 
 class OverBackground(dict):
-    """RGBA pixel (a native-order 32-bit int) -> its RGB bytes over an opaque background.
+    """Two RGBA pixels (8 bytes read as one native-order int) -> their 6 RGB bytes over an
+    opaque background.
 
-    A rendering holds few distinct pixel values (a handful of colors, each at a few
-    coverage levels), so each is blended once, on its first lookup, and every other
-    pixel is one dictionary lookup done in C by map()."""
+    A rendering holds few distinct pixels (a handful of colors, each at a few coverage
+    levels), so few distinct pairs: each pair is blended once, on its first lookup, and
+    every other one costs a dictionary lookup that map() runs in C."""
 
     def __init__(self, background):
         super().__init__()
         self.background = background
 
-    def __missing__(self, pixel):
-        r, g, b, a = pixel.to_bytes(4, sys.byteorder)
-        blended = bytes((c * a + under * (255 - a) + 127) // 255 for c, under in zip((r, g, b), self.background))
-        self[pixel] = blended
+    def blend(self, pixel):
+        r, g, b, a = pixel
+        return bytes((c * a + under * (255 - a) + 127) // 255 for c, under in zip((r, g, b), self.background))
+
+    def __missing__(self, pair):
+        both = pair.to_bytes(8, sys.byteorder)
+        blended = self[pair] = self.blend(both[:4]) + self.blend(both[4:])
         return blended
 
 
@@ -103,8 +107,12 @@ def composite_png(result, background):
     """The canvas over an opaque background, as an RGB PNG."""
     if result.width == 0 or result.height == 0:
         raise ValueError("cannot encode an empty canvas")
-    pixels = memoryview(result.data()).cast("I")
-    rgb = b"".join(map(OverBackground(background).__getitem__, pixels))
+    canvas = memoryview(result).cast("B")  # the canvas itself, not a copy
+    paired = len(canvas) - len(canvas) % 8
+    over = OverBackground(background)
+    rgb = b"".join(map(over.__getitem__, canvas[:paired].cast("Q")))
+    if paired < len(canvas):  # an odd number of pixels: the last one alone
+        rgb += over.blend(canvas[paired:])
     return png_rgb(rgb, result.width, result.height)
 
 
