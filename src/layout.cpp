@@ -6,8 +6,6 @@ namespace quorin {
 
 namespace {
 
-constexpr float shadow_factor = 0.083333336f;  // single precision nearest to 1/12
-
 inline bool is_dropped_control(char32_t c) noexcept {
     return (c < 0x20 && c != U'\n') || (c >= 0x7F && c <= 0x9F);
 }

@@ -11,6 +11,10 @@
 
 namespace quorin {
 
+/// The shadow copy's offset on both axes is size × shadow_factor, the single-precision value
+/// nearest to 1/12 (a product: size / 12 differs in the last bit for many sizes).
+inline constexpr float shadow_factor = 0.083333336f;
+
 /// Line alignment. A value other than Left and Center behaves as Right.
 enum class TextAlign : std::uint8_t { Left = 0, Center = 1, Right = 2 };
 

@@ -6,6 +6,8 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 #include <zlib.h>
 
@@ -147,6 +149,136 @@ void draw_family_text(const FontSystem& fonts, std::string_view text, FontFamily
         draw_clipped(glyph, x0, y0, width, height, sink);
         pen = pen + (ch == U' ' ? space_advance : glyph.advance_width());
     }
+}
+
+// ---------------------------------------------------------------------------
+// The canvas a text needs
+//
+// A glyph covers at most its bitmap box, placed exactly as render_glyph places it. The box is
+// the outline's control-point bounds rounded outward, so its last column or row may hold no
+// coverage at all (a curve that bulges less than its control points, or an edge a hair past
+// a pixel line). The far edges are therefore settled by drawing: glyphs are visited by how
+// far their boxes reach, and each is drawn only in a strip along its far edge, widened until
+// the strip holds ink, until no remaining box can reach past the ink found.
+
+namespace {
+
+// Pixels at or beyond 2^31 in either direction are never drawn.
+constexpr std::int64_t drawable_limit = std::int64_t{1} << 31;
+
+struct GlyphKey {
+    char32_t ch;
+    std::uint8_t style;
+    friend bool operator==(const GlyphKey&, const GlyphKey&) = default;
+};
+
+struct GlyphKeyHash {
+    std::size_t operator()(const GlyphKey& k) const noexcept {
+        return std::hash<std::uint64_t>{}((std::uint64_t{k.ch} << 2) | k.style);
+    }
+};
+
+// One drawn glyph's box on the canvas, cut to the drawable quadrant.
+struct InkBox {
+    const ScaledGlyph* glyph;
+    std::int32_t x0, y0;                 // the bitmap's top-left pixel
+    std::int64_t left, top;              // first drawable column and row of the box
+    std::int64_t right, bottom;          // one past the last
+};
+
+// The far extent of the coverage a glyph draws.
+class ExtentSink final : public CoverageSink {
+public:
+    void span(std::int32_t x, std::int32_t y, std::uint32_t length, std::uint8_t) override {
+        right = std::max<std::int64_t>(right, std::int64_t{x} + length);
+        bottom = std::max<std::int64_t>(bottom, std::int64_t{y} + 1);
+    }
+    std::int64_t right = 0;
+    std::int64_t bottom = 0;
+};
+
+// One past the last inked column (Horizontal) or row of `box`, at least `floor`; `floor`
+// itself when nothing beyond it is inked. Strips along the far edge double in width.
+template <bool Horizontal>
+std::int64_t far_ink(const InkBox& box, std::int64_t floor) {
+    const std::int64_t near = std::max(Horizontal ? box.left : box.top, floor);
+    const std::int64_t far = Horizontal ? box.right : box.bottom;
+    for (std::int64_t strip = 1;; strip *= 2) {
+        const std::int64_t from = std::max(near, far - strip);
+        ExtentSink sink;
+        // The canvas is shifted so that it starts at `from`, and ends at `far`.
+        if (Horizontal) {
+            draw_clipped(*box.glyph, static_cast<std::int32_t>(box.x0 - from), box.y0,
+                         static_cast<std::uint64_t>(far - from), drawable_limit, sink);
+            if (sink.right > 0) return from + sink.right;
+        } else {
+            draw_clipped(*box.glyph, box.x0, static_cast<std::int32_t>(box.y0 - from), drawable_limit,
+                         static_cast<std::uint64_t>(far - from), sink);
+            if (sink.bottom > 0) return from + sink.bottom;
+        }
+        if (from == near) return floor;
+    }
+}
+
+// The far ink edge over all boxes, visiting them from the farthest-reaching box on.
+template <bool Horizontal>
+std::int64_t far_ink_edge(std::vector<InkBox>& boxes) {
+    auto reach = [](const InkBox& b) { return Horizontal ? b.right : b.bottom; };
+    std::sort(boxes.begin(), boxes.end(), [&](const InkBox& a, const InkBox& b) { return reach(a) > reach(b); });
+    std::int64_t edge = 0;
+    for (const InkBox& box : boxes) {
+        if (reach(box) <= edge) break;
+        edge = far_ink<Horizontal>(box, edge);
+    }
+    return edge;
+}
+
+// A line-box length rounded up to whole pixels: NaN and negative give 0, and anything
+// beyond the 32-bit range the largest canvas dimension.
+std::uint32_t whole_pixels(float length) noexcept {
+    if (!(length > 0.0f)) return 0;
+    const double up = std::ceil(static_cast<double>(length));
+    if (up >= 4294967295.0) return 0xFFFFFFFFu;
+    return static_cast<std::uint32_t>(up);
+}
+
+}  // namespace
+
+CanvasSize layout_size(const FontSystem& fonts, const Quorin& text, const LayoutOptions& options) {
+    const LayoutResult layout = LayoutEngine(fonts).layout_at(text, options, 0.0f, 0.0f);
+    const float shadow = options.shadow ? options.size * shadow_factor : 0.0f;
+    CanvasSize size{whole_pixels(layout.width + shadow), whole_pixels(layout.height + shadow)};
+
+    // Every glyph of a text has the same size, so each character and face is scaled once.
+    std::unordered_map<GlyphKey, ScaledGlyph, GlyphKeyHash> scaled;
+    std::vector<InkBox> boxes;
+    for (const PositionedGlyph& g : layout.glyphs) {
+        if (is_undrawn(g.ch)) continue;
+        const GlyphKey key{g.ch, static_cast<std::uint8_t>(g.style & 3)};
+        auto found = scaled.find(key);
+        if (found == scaled.end()) {
+            found = scaled.emplace(key, fonts.scale_glyph(g.ch, static_cast<FontStyle>(key.style), g.size)).first;
+        }
+        const ScaledGlyph& glyph = found->second;
+        if (glyph.empty()) continue;
+        // The placement of render_glyph.
+        const std::int32_t x0 = to_int(g.x + static_cast<float>(glyph.xmin()));
+        const std::int32_t y0 =
+            to_int((g.y - static_cast<float>(glyph.height())) - static_cast<float>(glyph.ymin()));
+        InkBox box{&glyph,
+                   x0,
+                   y0,
+                   std::max<std::int64_t>(x0, 0),
+                   std::max<std::int64_t>(y0, 0),
+                   std::min<std::int64_t>(std::int64_t{x0} + static_cast<std::int64_t>(glyph.width()), drawable_limit),
+                   std::min<std::int64_t>(std::int64_t{y0} + static_cast<std::int64_t>(glyph.height()), drawable_limit)};
+        if (box.left < box.right && box.top < box.bottom) boxes.push_back(box);
+    }
+    const auto ink_width = static_cast<std::uint32_t>(far_ink_edge<true>(boxes));
+    const auto ink_height = static_cast<std::uint32_t>(far_ink_edge<false>(boxes));
+    size.width = std::max(size.width, ink_width);
+    size.height = std::max(size.height, ink_height);
+    return size;
 }
 
 // ---------------------------------------------------------------------------

@@ -79,6 +79,21 @@ private:
 void draw_family_text(const FontSystem& fonts, std::string_view text, FontFamily family, float size,
                       std::span<std::uint8_t> buffer, std::size_t width, std::size_t height);
 
+/// A canvas size in whole pixels.
+struct CanvasSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    friend bool operator==(const CanvasSize&, const CanvasSize&) = default;
+};
+
+/// The smallest canvas holding both every pixel that rendering `text` at the origin (0, 0)
+/// draws into any larger canvas, and the layout's line boxes (the widest line and the total
+/// height, each plus the shadow offset when shadows are on, rounded up; NaN and negative
+/// lengths count as 0, lengths beyond the 32-bit range as 4,294,967,295). Glyph boxes come
+/// from the outlines' bounds; only the glyphs that reach the far right column or bottom row
+/// are rasterized, and only in narrow strips, to find whether those edges hold ink.
+CanvasSize layout_size(const FontSystem& fonts, const Quorin& text, const LayoutOptions& options);
+
 /// Why a canvas cannot be written as PNG.
 enum class PngFault : std::uint8_t {
     EmptyCanvas,  // a width or height of 0: PNG has no empty image

@@ -307,3 +307,94 @@ TEST(Png, RowsRoundTripThroughTheIdatStream) {
 
 }  // namespace
 }  // namespace quorin
+
+namespace quorin {
+namespace {
+
+// The true answer, the slow way: draw into a canvas far larger than the text and find the
+// last column and row with any alpha; take the larger of that and the rounded-up line box.
+CanvasSize drawn_size(const Quorin& text, const LayoutOptions& options) {
+    constexpr std::size_t width = 2048, height = 512;
+    std::vector<std::uint8_t> canvas(width * height * 4);
+    SoftwareRenderer renderer(fonts(), canvas, width, height);
+    const TextRenderContext context(fonts());
+    context.render(renderer, text, options, 0.0f, 0.0f);
+    std::uint32_t ink_w = 0, ink_h = 0;
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            if (canvas[(y * width + x) * 4 + 3] == 0) continue;
+            ink_w = std::max<std::uint32_t>(ink_w, static_cast<std::uint32_t>(x + 1));
+            ink_h = std::max<std::uint32_t>(ink_h, static_cast<std::uint32_t>(y + 1));
+        }
+    }
+    EXPECT_LT(ink_w, width - 64) << "the probe canvas is too small";
+    EXPECT_LT(ink_h, height - 64) << "the probe canvas is too small";
+    const LayoutResult layout = context.layout_at(text, options, 0.0f, 0.0f);
+    const float shadow = options.shadow ? options.size * shadow_factor : 0.0f;
+    const auto line_w = static_cast<std::uint32_t>(std::max(0.0f, std::ceil(layout.width + shadow)));
+    const auto line_h = static_cast<std::uint32_t>(std::max(0.0f, std::ceil(layout.height + shadow)));
+    return {std::max(ink_w, line_w), std::max(ink_h, line_h)};
+}
+
+TEST(LayoutSize, EqualsTheDrawnInkAndLineBoxes) {
+    // Italic digits at 33.3 and italic "~" at 7.3 have a last column without coverage, so
+    // their boxes reach one column past their ink.
+    const char* texts[] = {
+        "",
+        "   ",
+        "Hello, World",
+        "§lBold text§r and plain",
+        "§oitalic overhang f",
+        "§l§oWWW§r\n§o0123",
+        "§o0",
+        "§l§o~",
+        "x §o0",
+        "§6§lQuorin Survival §r§7- §aonline\n§bPvP arena §7| §o§dnew spawn §r§eand §c§lfree kits",
+        "gjpqy\n\n§oQ_",
+        "\u2591\u3042\u30AB \U0001F525 \U0010FFFF",
+        "ab cd ef gh ij kl mn op qr st uv wx yz",
+    };
+    const float sizes[] = {7.3f, 12.0f, 24.0f, 33.3f};
+    for (const char* legacy : texts) {
+        const Quorin text = Quorin::parse(legacy);
+        for (float size : sizes) {
+            const LayoutOptions variants[] = {
+                {std::nullopt, size, -1.0f, false, TextAlign::Left},
+                {std::nullopt, size, -1.0f, true, TextAlign::Left},
+                {size * 4.0f, size, 3.0f, true, TextAlign::Right},
+                {size * 6.5f, size, 0.0f, false, TextAlign::Center},
+                {std::nullopt, size, -0.6f * size, true, TextAlign::Center},
+            };
+            for (const LayoutOptions& options : variants) {
+                const CanvasSize got = layout_size(fonts(), text, options);
+                const CanvasSize want = drawn_size(text, options);
+                EXPECT_EQ(got.width, want.width) << legacy << " at " << size << " shadow " << options.shadow;
+                EXPECT_EQ(got.height, want.height) << legacy << " at " << size << " shadow " << options.shadow;
+            }
+        }
+    }
+}
+
+TEST(LayoutSize, OddOptions) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr std::uint32_t most = 0xFFFFFFFFu;
+    const Quorin text = Quorin::parse("§cHi\nthere");
+    const float there = fonts().measure_text("there", 12.0f);  // the widest line
+    struct Case {
+        LayoutOptions options;
+        CanvasSize expected;
+    } cases[] = {
+        {{std::nullopt, 0.0f, -1.0f, true, TextAlign::Left}, {0, 0}},  // height -1
+        {{std::nullopt, -12.0f, 0.0f, true, TextAlign::Right}, {0, 0}},
+        {{std::nullopt, nan, 0.0f, true, TextAlign::Left}, {0, 0}},
+        {{std::nullopt, 1e30f, 0.0f, false, TextAlign::Left}, {most, most}},  // too big to draw
+        {{std::nullopt, 12.0f, inf, false, TextAlign::Left}, {static_cast<std::uint32_t>(std::ceil(there)), most}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(layout_size(fonts(), text, c.options), c.expected) << c.options.size;
+    // A NaN spacing makes the height NaN (no line box) and the second baseline NaN.
+    const LayoutOptions nan_spacing{std::nullopt, 12.0f, nan, true, TextAlign::Center};
+    EXPECT_EQ(layout_size(fonts(), text, nan_spacing), drawn_size(text, nan_spacing));
+}
+
+}  // namespace
+}  // namespace quorin

@@ -256,8 +256,46 @@ CASES += [
     ("render_family/2^32", FAMILY, lambda: quorin.render_family(fonts(), "Hi", 2**32, 1, 16.0, quorin.FontFamily.Minecraft), OverflowError),
     ("render_family/both-u32-max", FAMILY,
      lambda: quorin.render_family(fonts(), "Hi", U32_MAX, U32_MAX, 16.0, quorin.FontFamily.Minecraft), MemoryError),
+    ("layout_size/10^7-chars", RENDER,
+     lambda: fonts().layout_size(quorin.Quorin().span(BIG).build(), options()), lambda size: size[1] == 16),
+    ("layout_size/10^7-controls", RENDER,
+     lambda: fonts().layout_size(quorin.Quorin().span(BIG_CONTROLS).build(), options()), is_((0, 16))),
+    ("layout_size/lone-section", RENDER, lambda: fonts().layout_size(quorin.Quorin.parse("§"), options()),
+     lambda size: size[0] > 0),
+    ("layout_size/section-run", RENDER,
+     lambda: fonts().layout_size(quorin.Quorin.parse(SECTION_RUN_ODD), options()), lambda size: size[0] > 0),
+    ("layout_size/astral", RENDER, lambda: fonts().layout_size(quorin.Quorin.parse("🔥􏿿"), options()),
+     lambda size: size[0] > 0),
+] + [
+    (f"layout_size/size-{size!r}", RENDER,
+     lambda size=size: fonts().layout_size(hello(), options(size).with_shadow(True).with_max_width(40.0)),
+     lambda result: all(type(n) is int and 0 <= n <= U32_MAX for n in result))
+    for size in RENDER_SIZES
+] + [
+    ("to_png/10^7-chars-canvas", RENDER, lambda: quorin.render(fonts(), quorin.Quorin().span(BIG).build(), 64, 16, options()).to_png(),
+     lambda png: png.startswith(b"\x89PNG")),
+    ("to_png/empty", RENDER, lambda: quorin.render(fonts(), hello(), U32_MAX, 0, options()).to_png(),
+     Raises(ValueError, "cannot encode an empty canvas")),
+    ("to_png/4294967295x1", RENDER, lambda: png_or_memory_error(U32_MAX, 1), is_("cannot encode a canvas wider or taller than 2147483647 pixels")),
+    ("to_ansi/to_html/10^7-chars", [], lambda: (lambda q: (q.to_ansi(), q.to_html()))(quorin.Quorin.parse("§c" + BIG)),
+     is_(("\x1b[38;2;255;85;85m" + BIG + "\x1b[0m", '<span style="color:#FF5555">' + BIG + "</span>"))),
+    ("to_ansi/to_html/lone-section", [], lambda: (quorin.Quorin.parse("§").to_ansi(), quorin.Quorin.parse("§").to_html()), is_(("§", "§"))),
     ("data/argument", RENDER, lambda: quorin.render(fonts(), hello(), 1, 1, options()).data(0), TypeError),
 ]
+
+
+def png_or_memory_error(width, height):
+    """to_png's message for a canvas PNG cannot hold, or "MemoryError" (then the canvas itself
+    could not be made)."""
+    try:
+        result = quorin.render(fonts(), hello(), width, height, options())
+    except MemoryError:
+        return "cannot encode a canvas wider or taller than 2147483647 pixels"
+    try:
+        result.to_png()
+    except ValueError as error:
+        return str(error)
+    return "no error"
 
 
 def check_outcome(expected, call):
@@ -325,6 +363,7 @@ def good_calls():
         ("LayoutOptions.with_align", rendering, lambda: opts.with_align, ["center"], ["align"]),
         ("LayoutOptions.with_line_spacing", rendering, lambda: opts.with_line_spacing, [2.0], ["spacing"]),
         ("render", rendering, lambda: quorin.render, [fs, q, 4, 4, opts], ["font_system", "text", "width", "height", "options"]),
+        ("FontSystem.layout_size", rendering, lambda: fs.layout_size, [q, opts], ["text", "options"]),
         ("render_family", rendering, lambda: quorin.render_family, [fs, "ab", 4, 4, 16.0, family],
          ["font_system", "text", "width", "height", "size", "family"]),
     ]

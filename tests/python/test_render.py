@@ -804,3 +804,85 @@ def test_a_view_keeps_the_canvas_alive():
     gc.collect()
     assert view.tobytes() == expected and array.tobytes() == expected
     assert sys.getrefcount(view.obj) >= 2
+
+
+# ---------------------------------------------------------------------------
+# FontSystem.layout_size (its exactness against the drawn ink is proven in the core tests)
+
+SERVER_MESSAGE = "§6§lQuorin Survival §r§7- §aonline\n§bPvP arena §7| §o§dnew spawn §r§eand §c§lfree kits"
+
+# fmt: off
+SIZED = [
+    # legacy text                 options
+    ("§lBold",                    LayoutOptions(12.0)),
+    ("§oitalic overhang f",       LayoutOptions(7.3)),
+    ("§l§oWWW\n§o0123",           LayoutOptions(33.3).with_shadow(True)),
+    (SERVER_MESSAGE,              LayoutOptions(24.0).with_shadow(True).with_line_spacing(4.0)),
+    ("ab cd ef gh ij kl mn",      LayoutOptions(12.0).with_max_width(40.0).with_align("right")),
+    ("ab cd ef gh ij kl mn",      LayoutOptions(12.0).with_max_width(50.0).with_align("center").with_shadow(True)),
+    ("gjpqy\n\n§oQ_",             LayoutOptions(24.0).with_line_spacing(-10.0)),
+    ("🔥 \U0010ffff §§ x",         LayoutOptions(16.0)),
+]
+# fmt: on
+
+
+def ink_box(result):
+    alpha = np.asarray(result)[:, :, 3]
+    rows, columns = np.nonzero(alpha)
+    return (int(columns.max()) + 1 if len(columns) else 0, int(rows.max()) + 1 if len(rows) else 0)
+
+
+@pytest.mark.parametrize("text, options", SIZED)
+def test_a_render_at_layout_size_clips_nothing(text, options):
+    q = Quorin.parse(text)
+    width, height = MODERN.layout_size(q, options)
+    assert type(width) is int and type(height) is int
+    big = quorin.render(MODERN, q, width + 50, height + 50, options)
+    ink_width, ink_height = ink_box(big)
+    assert ink_width <= width and ink_height <= height
+    fitted = quorin.render(MODERN, q, width, height, options)
+    assert np.array_equal(np.asarray(fitted), np.asarray(big)[:height, :width])
+
+
+# fmt: off
+EXACT_SIZES = [
+    # text          options                                  (width, height)
+    (Quorin(),      LayoutOptions(12.0),                     (0, 12)),
+    (Quorin(),      LayoutOptions(12.0).with_shadow(True),   (1, 13)),
+    (plain("   "),  LayoutOptions(12.0),                     (15, 12)),            # 3 × 4.8 = 14.4
+    (plain("\n\n"), LayoutOptions(16.0),                     (0, 46)),             # 3 × 16 − 2
+    (plain("a"),    LayoutOptions(0.0),                      (0, 0)),
+    (plain("a"),    LayoutOptions(math.nan),                 (0, 0)),
+    (plain("a"),    LayoutOptions(-5.0).with_shadow(True),   (0, 0)),
+    (plain("a"),    LayoutOptions(1e30),                     (2**32 - 1, 2**32 - 1)),
+]
+# fmt: on
+
+
+@pytest.mark.parametrize("text, options, expected", EXACT_SIZES)
+def test_layout_size_of_line_boxes_and_odd_sizes(text, options, expected):
+    assert MODERN.layout_size(text, options) == expected
+
+
+def test_layout_size_is_the_ink_box_where_glyphs_overhang():
+    # Bold italic "W" leans past its advance, shadow included; the height is the line's,
+    # 12 + the shadow's 1.
+    q = Quorin.parse("§l§oWWW")
+    options = LayoutOptions(12.0).with_shadow(True)
+    ink_width, _ = ink_box(quorin.render(MODERN, q, 100, 40, options))
+    assert ink_width > math.ceil(MODERN.measure("WWW", 12.0) + 1.0)
+    assert MODERN.layout_size(q, options) == (ink_width, 13)
+
+
+def test_layout_size_arguments_are_those_of_render():
+    q, options = Quorin.parse("a"), LayoutOptions(12.0)
+    for call, message in [
+        (lambda: MODERN.layout_size("a", options), "argument 'text': 'str' object cannot be converted to 'Quorin'"),
+        (lambda: MODERN.layout_size(q, 12.0), "argument 'options': 'float' object cannot be converted to 'LayoutOptions'"),
+        (lambda: MODERN.layout_size(q), "FontSystem.layout_size() missing 1 required positional argument: 'options'"),
+        (lambda: MODERN.layout_size(text=q, options=options, size=1), "FontSystem.layout_size() got an unexpected keyword argument 'size'"),
+    ]:
+        with pytest.raises(TypeError) as info:
+            call()
+        assert str(info.value) == message
+    assert MODERN.layout_size(text=q, options=options) == MODERN.layout_size(q, options)

@@ -420,6 +420,27 @@ class FontSystem:
             >>> quorin.FontSystem.modern().measure_family("Hello", 16, quorin.FontFamily.Minecraft)
             32.0
         """
+    def layout_size(self, text: Quorin, options: LayoutOptions) -> tuple[int, int]:
+        """The `(width, height)` of the smallest canvas that `render` draws `text` into without
+        cutting anything off.
+
+        It holds every pixel that `render(self, text, width, height, options)` would draw
+        into a larger canvas (bold, italic overhang and shadows included) and the layout's
+        line boxes: the widest line and the total height, with the shadow offset when
+        shadows are on. Each is rounded up to whole pixels, and is at most 4294967295.
+        Nothing is drawn, so it is much cheaper than `render`.
+
+        Raises:
+            TypeError: `text` is not a `Quorin` or `options` is not a `LayoutOptions`.
+
+        Examples:
+            >>> fonts = quorin.FontSystem.modern()
+            >>> motd = quorin.Quorin.parse("§6§lQuorin §aonline")
+            >>> options = quorin.LayoutOptions(16).with_shadow(True)
+            >>> image = quorin.render(fonts, motd, *fonts.layout_size(motd, options), options)
+            >>> (image.width, image.height) == fonts.layout_size(motd, options)
+            True
+        """
     def ascent_ratio(self) -> float:
         """The regular face's ascent as a fraction of the size: 0.75 for every embedded font.
 

@@ -152,6 +152,8 @@ constexpr Signature measure_sig = signature("FontSystem", "measure($self, text, 
 constexpr Signature measure_family_sig =
     signature("FontSystem", "measure_family($self, text, size, family)\n--\n\n");
 
+constexpr Signature layout_size_sig = signature("FontSystem", "layout_size($self, text, options)\n--\n\n");
+
 const FontSystem& fonts_of(PyObject* self) noexcept { return value_of<FontSystem>(self); }
 
 PyObject* fonts_modern(PyObject*, PyObject*) noexcept {
@@ -175,6 +177,14 @@ PyObject* fonts_measure_family(PyObject* self, PyObject* const* args, Py_ssize_t
         });
 }
 
+PyObject* fonts_layout_size(PyObject* self, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
+    return invoke<Instance<QuorinClass>, Instance<LayoutOptionsClass>>(
+        layout_size_sig, args, n, kw, [self](const Quorin* text, const RenderOptions* options) {
+            const CanvasSize size = layout_size(fonts_of(self), *text, options->to_core());
+            return Py_BuildValue("(II)", size.width, size.height);
+        });
+}
+
 PyObject* fonts_ascent_ratio(PyObject* self, PyObject*) noexcept {
     return guard([&] { return new_float(fonts_of(self).ascent_ratio(FontStyle::Regular)); });
 }
@@ -188,6 +198,7 @@ PyMethodDef fonts_methods[] = {
     {"legacy", QUORIN_NOARGS(fonts_legacy_sig, fonts_legacy) | METH_STATIC, fonts_legacy_sig.doc},
     {"measure", QUORIN_FASTCALL(fonts_measure), measure_sig.doc},
     {"measure_family", QUORIN_FASTCALL(fonts_measure_family), measure_family_sig.doc},
+    {"layout_size", QUORIN_FASTCALL(fonts_layout_size), layout_size_sig.doc},
     {"ascent_ratio", QUORIN_NOARGS(fonts_ascent_ratio_sig, fonts_ascent_ratio), fonts_ascent_ratio_sig.doc},
     {},
 };

@@ -1,0 +1,294 @@
+#include "outline.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+namespace quorin {
+
+using detail::load_error;
+
+// ---------------------------------------------------------------------------
+// FreeType error texts. FreeType's own FT_Error_String is compiled out of most builds, so
+// the table is made from its error list.
+
+namespace {
+
+struct FtErrorText {
+    int code;
+    const char* text;
+};
+
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {v, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST \
+    { 0, nullptr }        \
+    }                     \
+    ;
+constexpr FtErrorText ft_error_texts[] =
+#include FT_ERRORS_H
+
+    std::string ft_error_text(FT_Error error) {
+    int base = FT_ERROR_BASE(error);
+    for (const auto& e : ft_error_texts) {
+        if (e.text != nullptr && e.code == base) return e.text;
+    }
+    return "error " + std::to_string(error);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The FreeType library: one per process, with the lock that serialises every FreeType call.
+
+namespace {
+
+struct FreeType {
+    std::mutex mutex;
+    FT_Library lib = nullptr;  // made on first use, never freed: faces may outlive statics
+};
+
+FreeType& freetype() noexcept {
+    static FreeType* ft = new FreeType();
+    return *ft;
+}
+
+// The library, made on first use. Requires the lock held.
+FT_Library freetype_library(std::string_view what) {
+    FreeType& ft = freetype();
+    if (ft.lib == nullptr) {
+        FT_Error error = FT_Init_FreeType(&ft.lib);
+        if (error != 0) {
+            ft.lib = nullptr;
+            throw load_error(what, ft_error_text(error));
+        }
+    }
+    return ft.lib;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Face
+
+Face::~Face() {
+    if (ft_ != nullptr) {
+        std::lock_guard guard(freetype().mutex);
+        FT_Done_Face(ft_);
+    }
+}
+
+FT_FaceRec_* Face::freetype_face() const {
+    if (ft_ == nullptr) {
+        FT_Face ft = nullptr;
+        FT_Error error =
+            FT_New_Memory_Face(freetype_library(what_), file_.data, static_cast<FT_Long>(file_.size), 0, &ft);
+        if (error != 0) throw load_error(what_, ft_error_text(error));
+        ft_ = ft;
+    }
+    return ft_;
+}
+
+void Face::decode_other_charmap() {
+    std::lock_guard guard(freetype().mutex);
+    FT_Face ft = freetype_face();
+    if (FT_Select_Charmap(ft, FT_ENCODING_UNICODE) != 0) return;
+    FT_UInt glyph = 0;
+    FT_ULong ch = FT_Get_First_Char(ft, &glyph);
+    while (glyph != 0) {
+        cmap_pairs_.emplace_back(static_cast<char32_t>(ch), glyph);
+        ch = FT_Get_Next_Char(ft, ch, &glyph);
+    }
+    std::sort(cmap_pairs_.begin(), cmap_pairs_.end());
+}
+
+// ---------------------------------------------------------------------------
+// Scaled glyphs and drawing
+
+namespace {
+
+std::int64_t floor_div64(std::int64_t v) noexcept { return v >= 0 ? v / 64 : -((-v + 63) / 64); }
+std::int64_t ceil_div64(std::int64_t v) noexcept { return -floor_div64(-v); }
+
+}  // namespace
+
+ScaledGlyph::ScaledGlyph(ScaledGlyph&&) noexcept = default;
+ScaledGlyph& ScaledGlyph::operator=(ScaledGlyph&&) noexcept = default;
+ScaledGlyph::~ScaledGlyph() = default;
+
+ScaledGlyph::ScaledGlyph(const Face& face, std::uint32_t glyph, float size) : face_(&face) {
+    advance_ = static_cast<float>(face.glyph_advance_units(glyph)) * (size / face.units_per_em());
+    // Also false for NaN; sizes above the limit would make coordinates that FreeType's
+    // rasterizer cannot hold.
+    if (!(size > 0.0f && size <= max_draw_size)) return;
+
+    std::lock_guard guard(freetype().mutex);
+    FT_Face ft = face.freetype_face();
+    // Font units, no hinting: the outline is scaled here, exactly, instead of by FreeType,
+    // which would quantise the size to 1/64 pixel and clamp it to at least 1 pixel.
+    if (FT_Load_Glyph(ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return;
+    if (ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return;
+    const FT_Outline& o = ft->glyph->outline;
+    if (o.n_points <= 0 || o.n_contours <= 0) return;
+
+    const double scale = static_cast<double>(size) * 64.0 / face.units_per_em();
+    const auto n = static_cast<std::size_t>(o.n_points);
+    points_.resize(n);
+    std::int64_t x_lo = INT64_MAX, x_hi = INT64_MIN, y_lo = INT64_MAX, y_hi = INT64_MIN;
+    for (std::size_t k = 0; k < n; ++k) {
+        auto x = static_cast<std::int64_t>(std::llround(o.points[k].x * scale));
+        auto y = static_cast<std::int64_t>(std::llround(o.points[k].y * scale));
+        points_[k].x = static_cast<FT_Pos>(x);
+        points_[k].y = static_cast<FT_Pos>(y);
+        x_lo = std::min(x_lo, x);
+        x_hi = std::max(x_hi, x);
+        y_lo = std::min(y_lo, y);
+        y_hi = std::max(y_hi, y);
+    }
+    std::int64_t left = floor_div64(x_lo), bottom = floor_div64(y_lo);
+    std::int64_t right = ceil_div64(x_hi), top = ceil_div64(y_hi);
+    if (right <= left || top <= bottom) {
+        points_.clear();
+        return;
+    }
+    for (auto& p : points_) {
+        p.x -= static_cast<FT_Pos>(left * 64);
+        p.y -= static_cast<FT_Pos>(bottom * 64);
+    }
+    tags_.assign(reinterpret_cast<const unsigned char*>(o.tags),
+                 reinterpret_cast<const unsigned char*>(o.tags) + n);
+    const auto* contours = reinterpret_cast<const unsigned short*>(o.contours);
+    contours_.assign(contours, contours + o.n_contours);
+    outline_flags_ = o.flags;
+    width_ = static_cast<std::size_t>(right - left);
+    height_ = static_cast<std::size_t>(top - bottom);
+    xmin_ = static_cast<std::int32_t>(left);
+    ymin_ = static_cast<std::int32_t>(bottom);
+}
+
+namespace {
+
+// An FT_Outline over `points` with the glyph's tags and contours.
+FT_Outline outline_over(std::vector<FT_Vector>& points, const std::vector<unsigned char>& tags,
+                        const std::vector<unsigned short>& contours, int flags) {
+    FT_Outline o{};
+    o.n_points = static_cast<decltype(o.n_points)>(points.size());
+    o.n_contours = static_cast<decltype(o.n_contours)>(contours.size());
+    o.points = points.data();
+    o.tags = reinterpret_cast<decltype(o.tags)>(const_cast<unsigned char*>(tags.data()));
+    o.contours = reinterpret_cast<decltype(o.contours)>(const_cast<unsigned short*>(contours.data()));
+    o.flags = flags & ~FT_OUTLINE_OWNER;
+    return o;
+}
+
+}  // namespace
+
+GlyphBitmap ScaledGlyph::to_bitmap() const {
+    GlyphBitmap bitmap;
+    bitmap.advance_width = advance_;
+    if (empty() || std::uint64_t{width_} * height_ > max_bitmap_pixels) return bitmap;
+    bitmap.width = width_;
+    bitmap.height = height_;
+    bitmap.xmin = xmin_;
+    bitmap.ymin = ymin_;
+    bitmap.coverage.assign(width_ * height_, 0);
+
+    std::vector<FT_Vector> points = points_;
+    FT_Outline outline = outline_over(points, tags_, contours_, outline_flags_);
+    FT_Bitmap target{};
+    target.rows = static_cast<unsigned>(height_);
+    target.width = static_cast<unsigned>(width_);
+    target.pitch = static_cast<int>(width_);  // positive pitch: first row is the top row
+    target.buffer = bitmap.coverage.data();
+    target.num_grays = 256;
+    target.pixel_mode = FT_PIXEL_MODE_GRAY;
+    FT_Raster_Params params{};
+    params.target = &target;
+    params.source = &outline;
+    params.flags = FT_RASTER_FLAG_AA;
+    // A glyph with pixels was loaded through FreeType, so the library exists.
+    std::lock_guard guard(freetype().mutex);
+    FT_Outline_Render(freetype().lib, &outline, &params);
+    return bitmap;
+}
+
+struct ClippedDraw {
+    CoverageSink* sink;
+    std::int64_t column;  // canvas column of the tile's local x 0
+    std::int64_t row;     // canvas row of the tile's local y 0 (rows grow downward)
+
+    static void spans(int y, int count, const FT_Span* spans, void* user) {
+        auto* self = static_cast<ClippedDraw*>(user);
+        auto py = static_cast<std::int32_t>(self->row - y);
+        for (int k = 0; k < count; ++k) {
+            // FreeType can report cells of coverage 0; they are no pixels of the glyph.
+            if (spans[k].coverage == 0) continue;
+            self->sink->span(static_cast<std::int32_t>(self->column + spans[k].x), py, spans[k].len,
+                             spans[k].coverage);
+        }
+    }
+
+    static void draw(const ScaledGlyph& g, std::int32_t x0, std::int32_t y0, std::uint64_t canvas_width,
+                     std::uint64_t canvas_height, CoverageSink& sink, std::int64_t tile) {
+        if (g.empty()) return;
+        // Pixels beyond the signed 32-bit range are never drawn.
+        constexpr std::uint64_t limit = std::uint64_t{1} << 31;
+        const auto cw = static_cast<std::int64_t>(std::min(canvas_width, limit));
+        const auto ch = static_cast<std::int64_t>(std::min(canvas_height, limit));
+        const auto w = static_cast<std::int64_t>(g.width_);
+        const auto h = static_cast<std::int64_t>(g.height_);
+        // Visible bitmap columns [i0, i1) and rows [j0, j1), rows counted from the top.
+        const std::int64_t i0 = std::max<std::int64_t>(0, -std::int64_t{x0});
+        const std::int64_t i1 = std::min(w, cw - x0);
+        const std::int64_t j0 = std::max<std::int64_t>(0, -std::int64_t{y0});
+        const std::int64_t j1 = std::min(h, ch - y0);
+        if (i0 >= i1 || j0 >= j1) return;
+        // FreeType counts rows from the bottom: bitmap row j is row h - 1 - j there.
+        const std::int64_t b0 = h - j1, b1 = h - j0;
+
+        std::vector<FT_Vector> points(g.points_.size());
+        FT_Outline outline = outline_over(points, g.tags_, g.contours_, g.outline_flags_);
+        std::lock_guard guard(freetype().mutex);
+        for (std::int64_t ty = b0; ty < b1; ty += tile) {
+            for (std::int64_t tx = i0; tx < i1; tx += tile) {
+                // Shift by whole pixels so the tile starts at FreeType's (0, 0): span
+                // coordinates are 16-bit.
+                for (std::size_t k = 0; k < points.size(); ++k) {
+                    points[k].x = g.points_[k].x - static_cast<FT_Pos>(tx * 64);
+                    points[k].y = g.points_[k].y - static_cast<FT_Pos>(ty * 64);
+                }
+                ClippedDraw ctx{&sink, std::int64_t{x0} + tx, std::int64_t{y0} + (h - 1 - ty)};
+                FT_Raster_Params params{};
+                params.source = &outline;
+                params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+                params.gray_spans = &ClippedDraw::spans;
+                params.user = &ctx;
+                params.clip_box.xMin = 0;
+                params.clip_box.yMin = 0;
+                params.clip_box.xMax = static_cast<FT_Pos>(std::min(tile, i1 - tx));
+                params.clip_box.yMax = static_cast<FT_Pos>(std::min(tile, b1 - ty));
+                FT_Outline_Render(freetype().lib, &outline, &params);
+            }
+        }
+    }
+};
+
+void draw_clipped(const ScaledGlyph& glyph, std::int32_t x0, std::int32_t y0, std::uint64_t canvas_width,
+                  std::uint64_t canvas_height, CoverageSink& sink) {
+    ClippedDraw::draw(glyph, x0, y0, canvas_width, canvas_height, sink, 16384);
+}
+
+void detail::draw_clipped_tiled(const ScaledGlyph& glyph, std::int32_t x0, std::int32_t y0,
+                                std::uint64_t canvas_width, std::uint64_t canvas_height, CoverageSink& sink,
+                                std::int64_t tile) {
+    ClippedDraw::draw(glyph, x0, y0, canvas_width, canvas_height, sink, std::max<std::int64_t>(tile, 1));
+}
+
+}  // namespace quorin

@@ -1,0 +1,99 @@
+// How a glyph becomes coverage: outlines scaled exactly and drawn with FreeType's gray
+// rasterizer, whole or clipped to a canvas.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "sfnt.hpp"
+
+// FreeType's point type, declared here so that this header does not need FreeType's.
+struct FT_Vector_;
+
+namespace quorin {
+
+/// Largest size, in pixels per em, at which a glyph is drawn at all. Above it (and for sizes
+/// that are not finite or not positive) a glyph has no pixels; its advance is still the
+/// arithmetic one. 65,535 is also FreeType's own limit for a pixel size.
+inline constexpr float max_draw_size = 65535.0f;
+
+/// Largest bitmap `rasterize` allocates, in pixels (64 MiB of coverage). A glyph whose bitmap
+/// would be larger gives an empty bitmap there; the clipped drawing of `draw_clipped`, which
+/// allocates nothing per pixel, still draws its visible part.
+inline constexpr std::uint64_t max_bitmap_pixels = std::uint64_t{1} << 26;
+
+/// A rasterized glyph.
+struct GlyphBitmap {
+    std::size_t width = 0;               // columns, pixels
+    std::size_t height = 0;              // rows, pixels
+    std::int32_t xmin = 0;               // left column's offset from the pen, whole pixels
+    std::int32_t ymin = 0;               // bottom row's offset from the baseline, whole pixels, up positive
+    float advance_width = 0.0f;          // font units × (size ÷ units per em), pixels
+    std::vector<std::uint8_t> coverage;  // width × height bytes, top row first, 0-255
+};
+/// A glyph scaled to a size, not yet drawn: the metrics of its bitmap and its outline in
+/// 26.6 pixels. Drawn with `FontSystem::rasterize` (whole bitmap) or `draw_clipped`.
+class ScaledGlyph {
+public:
+    /// Loads glyph `glyph` of `face` at `size` pixels per em. Sizes that are not finite, not
+    /// positive or above max_draw_size give a glyph without pixels (width and height 0) and
+    /// need no FreeType. Otherwise the face's FreeType face is made first if it has none,
+    /// which throws FontLoadError when FreeType rejects the file.
+    ScaledGlyph(const Face& face, std::uint32_t glyph, float size);
+    ScaledGlyph(ScaledGlyph&&) noexcept;
+    ScaledGlyph& operator=(ScaledGlyph&&) noexcept;
+    ~ScaledGlyph();
+
+    std::size_t width() const noexcept { return width_; }
+    std::size_t height() const noexcept { return height_; }
+    std::int32_t xmin() const noexcept { return xmin_; }
+    std::int32_t ymin() const noexcept { return ymin_; }
+    float advance_width() const noexcept { return advance_; }
+    bool empty() const noexcept { return width_ == 0 || height_ == 0; }
+
+    /// The whole bitmap; empty when it would exceed max_bitmap_pixels.
+    GlyphBitmap to_bitmap() const;
+
+private:
+    friend struct ClippedDraw;
+    const Face* face_;
+    std::size_t width_ = 0;
+    std::size_t height_ = 0;
+    std::int32_t xmin_ = 0;
+    std::int32_t ymin_ = 0;
+    float advance_ = 0.0f;
+    // Outline in 26.6 pixels relative to the bitmap's bottom-left corner.
+    std::vector<FT_Vector_> points_;
+    std::vector<unsigned char> tags_;
+    std::vector<unsigned short> contours_;
+    int outline_flags_ = 0;
+};
+
+/// Receives the coverage of a glyph drawn with draw_clipped: `length` pixels of canvas row
+/// `y` from column `x` on, each with `coverage` (1-255). Rows come in any order, each pixel
+/// at most once.
+class CoverageSink {
+public:
+    virtual void span(std::int32_t x, std::int32_t y, std::uint32_t length, std::uint8_t coverage) = 0;
+
+protected:
+    ~CoverageSink() = default;
+};
+
+/// Draws `glyph` with its bitmap's top-left pixel at canvas pixel (x0, y0), visiting only the
+/// pixels inside [0, canvas_width) × [0, canvas_height) that lie in the signed 32-bit range.
+/// Gives exactly the coverage the whole bitmap has at those pixels, and allocates nothing in
+/// proportion to the glyph's size.
+void draw_clipped(const ScaledGlyph& glyph, std::int32_t x0, std::int32_t y0, std::uint64_t canvas_width,
+                  std::uint64_t canvas_height, CoverageSink& sink);
+
+namespace detail {
+/// draw_clipped with FreeType's clip box cut into tiles of at most `tile` pixels a side
+/// (tests use small tiles; the public function uses 16,384).
+void draw_clipped_tiled(const ScaledGlyph& glyph, std::int32_t x0, std::int32_t y0,
+                        std::uint64_t canvas_width, std::uint64_t canvas_height, CoverageSink& sink,
+                        std::int64_t tile);
+}  // namespace detail
+
+}  // namespace quorin

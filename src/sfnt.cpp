@@ -1,0 +1,293 @@
+#include "sfnt.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace quorin {
+
+FontLoadError detail::load_error(std::string_view what, std::string_view text) {
+    std::string message = "Failed to load ";
+    message += what;
+    message += ": \"";
+    message += text;
+    message += '"';
+    return FontLoadError(message);
+}
+
+namespace {
+
+using detail::load_error;
+
+// Big-endian reads from font tables.
+std::uint16_t be16(const unsigned char* p) noexcept { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+std::uint32_t be32(const unsigned char* p) noexcept {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           std::uint32_t{p[3]};
+}
+
+struct TableRef {
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+};
+
+// The table directory of face 0 (of a collection, its first font). `error` is set, and no
+// table found, when the file is not an sfnt font or its directory lies outside the file.
+class TableDirectory {
+public:
+    explicit TableDirectory(embedded::FontFile file) noexcept : file_(file) {
+        if (file.size < 12) {
+            error_ = "unknown file format";
+            return;
+        }
+        if (std::memcmp(file.data, "ttcf", 4) == 0) {
+            if (file.size < 16) {
+                error_ = "collection header out of bounds";
+                return;
+            }
+            base_ = be32(file.data + 12);
+            if (base_ > file.size || file.size - base_ < 12) {
+                error_ = "table directory out of bounds";
+                return;
+            }
+        }
+        // TrueType outlines (version 1.0, or Apple's "true") or CFF outlines ("OTTO").
+        const unsigned char* version = file.data + base_;
+        if (be32(version) != 0x00010000 && std::memcmp(version, "true", 4) != 0 &&
+            std::memcmp(version, "OTTO", 4) != 0) {
+            error_ = "unknown file format";
+            return;
+        }
+        num_tables_ = be16(file.data + base_ + 4);
+        if ((file.size - base_ - 12) / 16 < num_tables_) {
+            num_tables_ = 0;
+            error_ = "table directory out of bounds";
+        }
+    }
+
+    const char* error() const noexcept { return error_; }
+
+    // The table `tag`; `out_of_bounds` is set when its record points outside the file.
+    TableRef find(const char (&tag)[5], bool& out_of_bounds) const noexcept {
+        out_of_bounds = false;
+        const unsigned char* records = file_.data + base_ + 12;
+        for (std::uint32_t i = 0; i < num_tables_; ++i) {
+            const unsigned char* r = records + 16 * std::size_t{i};
+            if (std::memcmp(r, tag, 4) != 0) continue;
+            std::uint32_t offset = be32(r + 8), length = be32(r + 12);
+            if (offset > file_.size || file_.size - offset < length) {
+                out_of_bounds = true;
+                return {};
+            }
+            return {file_.data + offset, length};
+        }
+        return {};
+    }
+
+private:
+    embedded::FontFile file_;
+    std::size_t base_ = 0;
+    std::uint32_t num_tables_ = 0;
+    const char* error_ = nullptr;
+};
+
+// A Unicode subtable of a cmap table in a format read in place.
+struct Subtable {
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;     // bytes a lookup may read from `data`
+    int format = 0;           // 12, 4, or 0 when there is none
+    std::uint32_t count = 0;  // groups (format 12) or segments (format 4)
+};
+
+// The Unicode subtable of `cmap`: format 12 preferred (it covers every plane), else 4. Only
+// headers are read, so the cost does not grow with the map; a subtable whose arrays do not
+// fit in the table is passed over.
+Subtable find_unicode_subtable(TableRef cmap) noexcept {
+    if (cmap.size < 4) return {};
+    std::uint32_t count = be16(cmap.data + 2);
+    if ((cmap.size - 4) / 8 < count) return {};
+    auto is_unicode = [](std::uint16_t platform, std::uint16_t encoding) {
+        return platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10));
+    };
+    for (int wanted : {12, 4}) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const unsigned char* r = cmap.data + 4 + 8 * std::size_t{i};
+            if (!is_unicode(be16(r), be16(r + 2))) continue;
+            std::uint32_t offset = be32(r + 4);
+            if (offset > cmap.size || cmap.size - offset < 4) continue;
+            const unsigned char* p = cmap.data + offset;
+            std::size_t avail = cmap.size - offset;
+            if (be16(p) != wanted) continue;
+            if (wanted == 12) {
+                if (avail < 16) continue;
+                std::uint64_t groups = be32(p + 12);
+                if ((avail - 16) / 12 < groups) continue;
+                return {p, static_cast<std::size_t>(16 + 12 * groups), 12,
+                        static_cast<std::uint32_t>(groups)};
+            }
+            if (avail < 14) continue;
+            std::size_t seg_x2 = be16(p + 6);
+            if (seg_x2 == 0 || (seg_x2 & 1) != 0 || avail < 16 + 4 * seg_x2) continue;
+            // The glyph id array is addressed from the range offsets, so a lookup may read
+            // up to the end of the cmap table (a format 4 length field often overflows).
+            return {p, avail, 4, static_cast<std::uint32_t>(seg_x2 / 2)};
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Face
+
+std::unique_ptr<Face> Face::parse(embedded::FontFile file, std::string_view what) {
+    auto fail = [&](const std::string& text) { return load_error(what, text); };
+    TableDirectory dir(file);
+    if (dir.error() != nullptr) throw fail(dir.error());
+    // A table that measuring needs, at least `min_size` bytes long.
+    auto table = [&](const char(&tag)[5], std::size_t min_size) {
+        bool out_of_bounds = false;
+        TableRef t = dir.find(tag, out_of_bounds);
+        if (out_of_bounds) throw fail(std::string(tag) + " table out of bounds");
+        if (t.data == nullptr) throw fail("missing " + std::string(tag) + " table");
+        if (t.size < min_size) throw fail(std::string(tag) + " table too short");
+        return t;
+    };
+
+    std::unique_ptr<Face> face(new Face());
+    face->file_ = file;
+    face->what_ = what;
+    TableRef head = table("head", 54);
+    TableRef hhea = table("hhea", 36);
+    TableRef maxp = table("maxp", 6);
+    TableRef hmtx = table("hmtx", 0);
+    std::uint16_t units_per_em = be16(head.data + 18);
+    if (units_per_em == 0) throw fail("invalid units per em");
+    face->units_per_em_ = static_cast<float>(units_per_em);
+    face->num_glyphs_ = std::max<std::uint32_t>(be16(maxp.data + 4), 1);
+    face->has_line_metrics_ = true;
+    face->ascent_ = static_cast<float>(static_cast<std::int16_t>(be16(hhea.data + 4)));
+    face->num_hmetrics_ = be16(hhea.data + 34);
+    if (face->num_hmetrics_ == 0 || hmtx.size / 4 < face->num_hmetrics_) {
+        throw fail("invalid horizontal metrics");
+    }
+    face->hmtx_ = hmtx.data;
+
+    bool out_of_bounds = false;
+    const Subtable sub = find_unicode_subtable(dir.find("cmap", out_of_bounds));
+    if (out_of_bounds) throw fail("cmap table out of bounds");
+    face->cmap_ = sub.data;
+    face->cmap_size_ = sub.size;
+    face->cmap_format_ = sub.format;
+    face->cmap_count_ = sub.count;
+    if (face->cmap_format_ == 0) {
+        // Another format, or none: FreeType decodes the map once, into sorted pairs.
+        face->decode_other_charmap();
+    }
+    face->fill_latin1_advances();
+    return face;
+}
+
+
+std::uint16_t Face::glyph_advance_units(std::uint32_t glyph) const noexcept {
+    std::uint32_t record = std::min(glyph, num_hmetrics_ - 1);
+    return be16(hmtx_ + 4 * std::size_t{record});
+}
+
+std::uint32_t Face::glyph_index(char32_t ch) const noexcept {
+    std::uint32_t glyph = cmap_lookup(ch);
+    return glyph < num_glyphs_ ? glyph : 0;
+}
+
+// Reading the character map subtable `sub` (bounds checked at parse). Format 12: `count`
+// groups of 12 bytes from offset 16 (start code, end code, start glyph). Format 4: arrays of
+// `count` 16-bit values from offset 14: end codes, then (after a pad) start codes, deltas and
+// range offsets, then the glyph id array. Both list their segments in ascending code order.
+
+namespace {
+
+std::uint32_t group_end(const unsigned char* sub, std::uint32_t i) noexcept {
+    return be32(sub + 20 + 12 * std::size_t{i});
+}
+
+std::uint32_t segment_end(const unsigned char* sub, std::uint32_t i) noexcept {
+    return be16(sub + 14 + 2 * std::size_t{i});
+}
+
+// The glyph group `i` gives `ch`, which is at most the group's end code.
+std::uint32_t group_glyph(const unsigned char* sub, std::uint32_t i, char32_t ch) noexcept {
+    const unsigned char* g = sub + 16 + 12 * std::size_t{i};
+    std::uint32_t start = be32(g);
+    return ch < start ? 0 : be32(g + 8) + (ch - start);
+}
+
+// The glyph segment `i` of `count` gives `ch`, which is at most the segment's end code;
+// `size` bounds the glyph id array.
+inline std::uint32_t segment_glyph(const unsigned char* sub, std::size_t size, std::uint32_t count,
+                                   std::uint32_t i, char32_t ch) noexcept {
+    const std::size_t starts = 16 + 2 * std::size_t{count};
+    const std::size_t deltas = starts + 2 * std::size_t{count};
+    const std::size_t ranges = deltas + 2 * std::size_t{count};
+    std::uint32_t start = be16(sub + starts + 2 * std::size_t{i});
+    if (ch < start) return 0;
+    std::uint32_t delta = be16(sub + deltas + 2 * std::size_t{i});
+    std::uint32_t range = be16(sub + ranges + 2 * std::size_t{i});
+    if (range == 0) return (ch + delta) & 0xFFFF;
+    std::size_t at = ranges + 2 * std::size_t{i} + range + 2 * std::size_t{ch - start};
+    if (at + 2 > size) return 0;
+    std::uint32_t glyph = be16(sub + at);
+    return glyph == 0 ? 0 : (glyph + delta) & 0xFFFF;
+}
+
+// The first of `count` segments whose end code `End` gives is at least `ch`, or `count`.
+template <auto End>
+std::uint32_t first_ending_at(const unsigned char* sub, std::uint32_t count, char32_t ch) noexcept {
+    std::uint32_t lo = 0, hi = count;
+    while (lo < hi) {
+        std::uint32_t mid = lo + (hi - lo) / 2;
+        if (End(sub, mid) < ch)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+}  // namespace
+
+std::uint32_t Face::cmap_lookup(char32_t ch) const noexcept {
+    if (cmap_format_ == 12) {
+        std::uint32_t i = first_ending_at<group_end>(cmap_, cmap_count_, ch);
+        return i < cmap_count_ ? group_glyph(cmap_, i, ch) : 0;
+    }
+    if (cmap_format_ == 4) {
+        if (ch > 0xFFFF) return 0;
+        std::uint32_t i = first_ending_at<segment_end>(cmap_, cmap_count_, ch);
+        return i < cmap_count_ ? segment_glyph(cmap_, cmap_size_, cmap_count_, i, ch) : 0;
+    }
+    auto it = std::lower_bound(cmap_pairs_.begin(), cmap_pairs_.end(), ch,
+                               [](const auto& pair, char32_t c) { return pair.first < c; });
+    return it != cmap_pairs_.end() && it->first == ch ? it->second : 0;
+}
+
+void Face::fill_latin1_advances() noexcept {
+    // One walk along the segments instead of a search per character; for a map in
+    // ascending order, as both formats require, it finds what the search finds.
+    std::uint32_t i = 0;
+    for (char32_t c = 0; c < latin1_advance_.size(); ++c) {
+        std::uint32_t glyph = 0;
+        if (cmap_format_ == 12) {
+            while (i < cmap_count_ && group_end(cmap_, i) < c) ++i;
+            if (i < cmap_count_) glyph = group_glyph(cmap_, i, c);
+        } else if (cmap_format_ == 4) {
+            while (i < cmap_count_ && segment_end(cmap_, i) < c) ++i;
+            if (i < cmap_count_) glyph = segment_glyph(cmap_, cmap_size_, cmap_count_, i, c);
+        } else {
+            glyph = cmap_lookup(c);
+        }
+        latin1_advance_[c] = glyph_advance_units(glyph < num_glyphs_ ? glyph : 0);
+    }
+}
+
+}  // namespace quorin
