@@ -133,7 +133,7 @@ def run_render(args):
     try:
         result = quorin.render(fonts, text, width, height, options)
     except MemoryError:
-        raise MemoryError(f"a {width} x {height} canvas does not fit in memory") from None
+        raise MemoryError(f"MemoryError: a {width} x {height} canvas does not fit in memory") from None
     png = result.to_png() if args.background is None else composite_png(result, args.background)
     if args.output == "-":
         sys.stdout.buffer.write(png)

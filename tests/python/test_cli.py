@@ -102,13 +102,15 @@ def test_render_errors(args, message, tmp_path):
     assert list(tmp_path.iterdir()) == []
 
 
-@pytest.mark.parametrize("size", ["1e6", "1e30", "inf"])
-def test_a_huge_size_is_a_one_line_error(size, tmp_path):
+@pytest.mark.parametrize(("size", "canvas"), [
+    ("1e6", "2000000 x 1000000"),
+    ("1e30", "4294967295 x 4294967295"),  # layout_size saturates
+    ("inf", "4294967295 x 4294967295"),
+])
+def test_a_huge_size_is_a_one_line_memory_error(size, canvas, tmp_path):
     needs_layout_size()
     status, out, err = run("render", "§aHuge", "--size", size, "-o", str(tmp_path / "huge.png"))
-    assert (status, out) == (2, b"")
-    assert err.startswith("quorin render: error: ") and err.count("\n") == 1, err
-    assert "Traceback" not in err
+    assert (status, out, err) == (2, b"", f"quorin render: error: MemoryError: a {canvas} canvas does not fit in memory\n")
 
 
 # ---------------------------------------------------------------------------
