@@ -103,7 +103,9 @@ def test_render_errors(args, message, tmp_path):
 
 
 @pytest.mark.parametrize(("size", "canvas"), [
-    ("1e6", "2000000 x 1000000"),
+    # Byte counts beyond the address range: refused before any allocation, so the test also
+    # holds under AddressSanitizer, whose allocator aborts on requests above 1 TiB.
+    ("3e9", "4294967295 x 3000000000"),
     ("1e30", "4294967295 x 4294967295"),  # layout_size saturates
     ("inf", "4294967295 x 4294967295"),
 ])

@@ -100,7 +100,9 @@ def screenshot(tmp_path_factory):
     ]
     if os.geteuid() == 0:
         command.insert(1, "--no-sandbox")  # Chromium refuses to run as root with its sandbox
-    done = subprocess.run(command, capture_output=True, text=True, timeout=180)
+    # Under tools/sanitize.sh the sanitizer runtimes are preloaded for Python; not for Chromium.
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS")}
+    done = subprocess.run(command, capture_output=True, text=True, timeout=180, env=env)
     assert shot.exists(), f"Chromium wrote no screenshot (status {done.returncode}):\n{done.stderr[-2000:]}"
     image = Image.open(shot).convert("RGB")
     assert image.size == (WIDTH, HEIGHT)
