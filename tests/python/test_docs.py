@@ -7,6 +7,7 @@ import importlib.util
 import logging
 import os
 import re
+import shutil
 import subprocess
 import sys
 import sysconfig
@@ -35,14 +36,18 @@ def mkdocs_command():
     return [str(script)] if script.exists() else [sys.executable, "-m", "mkdocs"]
 
 
-def test_the_reference_builds_with_warnings_as_errors(tmp_path):
-    site = tmp_path / "site"
-    run = subprocess.run(
-        [*mkdocs_command(), "build", "--strict", "-f", str(ROOT / "mkdocs.yml"), "-d", str(site)],
+def build_site(root, site):
+    return subprocess.run(
+        [*mkdocs_command(), "build", "--strict", "-f", str(root / "mkdocs.yml"), "-d", str(site)],
         capture_output=True,
         text=True,
         env={**os.environ, "NO_MKDOCS_2_WARNING": "1"},
     )
+
+
+def test_the_reference_builds_with_warnings_as_errors(tmp_path):
+    site = tmp_path / "site"
+    run = build_site(ROOT, site)
     assert run.returncode == 0, run.stderr
     page = (site / "quorin" / "index.html").read_text(encoding="utf-8")
     for member in ("parse", "parse_json", "to_json", "to_ansi", "to_html", "span"):
@@ -52,17 +57,22 @@ def test_the_reference_builds_with_warnings_as_errors(tmp_path):
         assert f'id="quorin.{name}"' in functions
 
 
-def test_every_public_member_of_the_stubs_has_a_docstring():
-    assert load_hook().undocumented() == []
-
-
-def test_a_member_without_a_docstring_is_reported(tmp_path):
+def test_a_member_without_a_docstring_fails_the_build(tmp_path):
+    tree = tmp_path / "tree"
+    shutil.copytree(ROOT / "docs", tree / "docs")
+    shutil.copy(ROOT / "mkdocs.yml", tree)
     source = STUBS.read_text(encoding="utf-8")
     cut = re.sub(r'(def to_legacy\(self\) -> str:)\n        """.*?"""', r"\1 ...", source, count=1, flags=re.S)
     assert cut != source
-    (tmp_path / "quorin-stubs").mkdir()
-    (tmp_path / "quorin-stubs" / "__init__.pyi").write_text(cut, encoding="utf-8")
-    assert load_hook().undocumented(tmp_path) == ["quorin.Quorin.to_legacy"]
+    (tree / "bindings" / "python" / "quorin-stubs").mkdir(parents=True)
+    (tree / "bindings" / "python" / "quorin-stubs" / "__init__.pyi").write_text(cut, encoding="utf-8")
+    run = build_site(tree, tmp_path / "site")
+    assert run.returncode != 0
+    assert "quorin.Quorin.to_legacy has no docstring in the stubs, so the reference leaves it out" in run.stderr
+
+
+def test_every_public_member_of_the_stubs_has_a_docstring():
+    assert load_hook().undocumented() == []
 
 
 def test_a_public_name_on_no_page_is_reported(caplog):
