@@ -105,8 +105,11 @@ class OverBackground(dict):
 
 def composite_png(result, background):
     """The canvas over an opaque background, as an RGB PNG."""
+    # The limits, and the words, of RenderResult.to_png.
     if result.width == 0 or result.height == 0:
         raise ValueError("cannot encode an empty canvas")
+    if max(result.width, result.height) > 0x7FFFFFFF:
+        raise ValueError("cannot encode a canvas wider or taller than 2147483647 pixels")
     canvas = memoryview(result).cast("B")  # the canvas itself, not a copy
     paired = len(canvas) - len(canvas) % 8
     over = OverBackground(background)

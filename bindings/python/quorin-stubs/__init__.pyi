@@ -528,8 +528,9 @@ class RenderResult:
         straight alpha, transparent where nothing is drawn.
 
         Raises:
-            ValueError: the canvas has a zero width or height ("cannot encode an empty canvas").
-            MemoryError: the canvas is too large to encode.
+            ValueError: the canvas has a zero width or height ("cannot encode an empty
+                canvas"), or is wider or taller than a PNG can be (2147483647 pixels).
+            MemoryError: there is not enough memory for the encoded file.
 
         Examples:
             >>> image = quorin.render(quorin.FontSystem.modern(), quorin.Quorin.parse("Hi"), 20, 16, quorin.LayoutOptions(16))
