@@ -1,21 +1,32 @@
 """Times quorin against the tool a user would otherwise reach for, side by side.
 
-    python benchmarks/run.py [--repeat N] [--only SUBSTRING] [--font-dir DIR]
+    python benchmarks/run.py [--rounds N] [--only SUBSTRING] [--font-dir DIR] [--max-mb N] [--markdown]
 
-Each row is a function in ROWS that returns a Row (or raises Skip). Both sides of a
-row run in this process on the same input; a time is the best of several repeats of
-timeit, divided by the number of calls per repeat.
+Each row is a function in ROWS that returns a Row (or raises Skip). Both sides of a row
+run in this process on equal inputs, in interleaved rounds: round 1 times quorin then the
+peer, round 2 the peer then quorin, and so on, ROUNDS (9) rounds in all. A round makes a
+fresh input for every call before it starts timing (a new str, so that no call finds the
+UTF-8 copy that CPython caches on a str after a first conversion), then times the calls
+back to back; its time is the total divided by the number of calls. A row reports the
+median of the rounds and their interquartile range.
+
+Helpers for new rows: `compare(ours, peer, make)` times two callables on inputs from `make`
+(a fresh input per call) and returns their Stats; `timed(call, make)` times one; `fresh(s)`
+copies a str without its UTF-8 cache; `Row(name, ours, peer, extra)` is one printed line.
 """
 
 from __future__ import annotations
 
 import argparse
+import ctypes
+import gc
 import json
 import os
 import re
+import statistics
 import subprocess
 import sys
-import timeit
+import time
 from dataclasses import dataclass
 from pathlib import Path
 from typing import Callable
@@ -33,6 +44,16 @@ try:
 except ImportError:  # the peer of the font and rendering rows, a test extra
     Image = ImageDraw = ImageFont = None
 
+try:
+    import orjson
+except ImportError:  # a JSON peer, in the bench extra
+    orjson = None
+
+try:
+    import msgspec
+except ImportError:  # a JSON peer, in the bench extra
+    msgspec = None
+
 REPO = Path(__file__).resolve().parents[1]
 
 
@@ -40,26 +61,112 @@ class Skip(Exception):
     """A row that cannot run here: its peer is not installed or its feature not built."""
 
 
+# ---------------------------------------------------------------------------
+# The harness
+
+ROUNDS = 9
+ROUND_SECONDS = 0.04  # a round of calls lasts about this long (at least one call)
+MAX_MB = 100  # inputs above this many MB of UTF-8 are left out (--max-mb)
+
+
+@dataclass
+class Stats:
+    """Seconds per call over the rounds: the median and the quartiles."""
+
+    median: float
+    q1: float
+    q3: float
+
+    @staticmethod
+    def of(times: list[float]) -> "Stats":
+        if len(times) == 1:
+            return Stats(times[0], times[0], times[0])
+        q1, _, q3 = statistics.quantiles(times, n=4, method="inclusive")
+        return Stats(statistics.median(times), q1, q3)
+
+    @property
+    def iqr_percent(self) -> float:
+        return 100.0 * (self.q3 - self.q1) / self.median if self.median > 0 else 0.0
+
+
 @dataclass
 class Row:
     name: str
-    ours: float | None  # seconds per call, None for a row that measures no time
-    peer: float | None  # seconds per call, None when the row has no peer
+    ours: Stats | None  # None for a row that measures no time
+    peer: Stats | None  # None when the row has no peer
     extra: str = ""  # e.g. throughput
 
 
-REPEAT = 5
+def fresh(text: str) -> str:
+    """An equal str that is a new object without a cached UTF-8 copy."""
+    return text.encode("utf-8", "surrogatepass").decode("utf-8", "surrogatepass")
 
 
-def best(call: Callable[[], object]) -> float:
-    """Seconds per call: the best of REPEAT repeats, each long enough to time (about 0.2 s)."""
-    timer = timeit.Timer(call)
-    number, _ = timer.autorange()
-    return min(timer.repeat(repeat=REPEAT, number=number)) / number
+def _no_input():
+    return None
 
 
-def mb_per_s(text: str, seconds: float) -> str:
-    return f"{len(text.encode('utf-8')) / seconds / 1e6:,.0f} MB/s"
+def _round(call: Callable, make: Callable | None, number: int) -> float:
+    """Seconds per call of one round of `number` calls, each on its own input."""
+    inputs = [make() for _ in range(number)] if make is not None else None
+    gc_was_enabled = gc.isenabled()
+    gc.disable()
+    try:
+        if inputs is None:
+            start = time.perf_counter()
+            for _ in range(number):
+                call()
+            elapsed = time.perf_counter() - start
+        else:
+            start = time.perf_counter()
+            for value in inputs:
+                call(value)
+            elapsed = time.perf_counter() - start
+    finally:
+        if gc_was_enabled:
+            gc.enable()
+    del inputs
+    return elapsed / number
+
+
+def _calls_per_round(call: Callable, make: Callable | None) -> int:
+    """Calls that make a round last about ROUND_SECONDS (after one warm-up call)."""
+    _round(call, make, 1)
+    number = 1
+    while True:
+        seconds = _round(call, make, number) * number
+        if seconds >= ROUND_SECONDS or number >= 1 << 20:
+            return number
+        number = max(number * 2, int(number * ROUND_SECONDS / max(seconds, 1e-9) * 0.8))
+
+
+def compare(ours: Callable, peer: Callable | None, make: Callable | None = None,
+            rounds: int | None = None) -> tuple[Stats, Stats | None]:
+    """Times `ours` and `peer` in interleaved rounds. With `make`, each call gets a fresh
+    input `make()` made before its round starts; without, the callables take no argument."""
+    rounds = rounds or ROUNDS
+    sides = [ours] if peer is None else [ours, peer]
+    numbers = [_calls_per_round(side, make) for side in sides]
+    times: list[list[float]] = [[] for _ in sides]
+    for r in range(rounds):
+        order = range(len(sides)) if r % 2 == 0 else reversed(range(len(sides)))
+        for k in order:
+            times[k].append(_round(sides[k], make, numbers[k]))
+    stats = [Stats.of(t) for t in times]
+    return stats[0], (stats[1] if peer is not None else None)
+
+
+def timed(call: Callable, make: Callable | None = None) -> Stats:
+    """compare() with no peer."""
+    return compare(call, None, make)[0]
+
+
+def mb_per_s(size_bytes: int, stats: Stats) -> str:
+    return f"{size_bytes / stats.median / 1e6:,.0f} MB/s"
+
+
+def utf8_size(text: str) -> int:
+    return len(text.encode("utf-8", "surrogatepass"))
 
 
 def need_mcstatus():
@@ -67,9 +174,26 @@ def need_mcstatus():
         raise Skip("mcstatus is not installed")
 
 
+def need_json_peers():
+    if orjson is None or msgspec is None:
+        raise Skip("orjson and msgspec are not installed (pip install '.[bench]')")
+
+
 def need(feature: str):
     if not hasattr(quorin, feature):
         raise Skip(f"quorin.{feature} is not built")
+
+
+def fresh_process(script: str, *args: str) -> str:
+    """Runs `script` in a new interpreter that imports the quorin being timed; its stdout."""
+    run = subprocess.run(
+        [sys.executable, "-c", script, *args],
+        env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)},
+        capture_output=True,
+        text=True,
+        check=True,
+    )
+    return run.stdout
 
 
 FONT_DIR: Path | None = None  # --font-dir
@@ -132,6 +256,40 @@ def pillow_font(face: str, size: float):
 SHORT = "§6§lSkyWars §r§7| §aSolo §7& §bDuos §8» §e§nplay.example.net"
 assert len(SHORT) == 60, len(SHORT)
 
+# Texts of each storage width CPython uses, for strip_codes: pure ASCII (which cannot hold
+# a "§"), ASCII words with codes and Latin-1 (both 1 byte a character), CJK (2 bytes) and
+# emoji (4 bytes), with codes.
+KINDS = {
+    "ASCII, no codes": "Sphinx of black quartz, judge my vow now. Pack my box with five dozen jugs. ",
+    "ASCII with codes": SHORT + " ",
+    "Latin-1": "Grüße aus Köln, §6«Straße» ½ §lçà ñ øæ §rÿ ",
+    "CJK": "§c日本語のテキスト§r한국어 텍스트 §a中文字符 ",
+    "emoji": "§a🔥 Fire §b💎 Diamond §c🗡 Sword ",
+}
+
+
+def text_of_size(unit: str, size_bytes: int) -> str:
+    """`unit` repeated to about `size_bytes` bytes of UTF-8 (at least one copy)."""
+    copies = max(1, size_bytes // utf8_size(unit))
+    return unit * copies
+
+
+def sized(unit: str, chars: int) -> str:
+    return (unit * (chars // len(unit) + 1))[:chars]
+
+
+SIZES = {"60 chars": None, "1 MB": 1_000_000, "100 MB": 100_000_000}
+
+
+def size_label_inputs():
+    """(kind, size label, text) for every kind and size up to MAX_MB."""
+    for label, size in SIZES.items():
+        if size is not None and size > MAX_MB * 1_000_000:
+            continue
+        for kind, unit in KINDS.items():
+            yield kind, label, sized(unit, 60) if size is None else text_of_size(unit, size)
+
+
 # About 1 MB of UTF-8: the message repeated, with a line feed between copies.
 LONG = "\n".join([SHORT] * (1_000_000 // (len(SHORT.encode()) + 1)))
 
@@ -167,6 +325,13 @@ COMPONENT = {
 COMPONENT_TEXT = json.dumps(COMPONENT, ensure_ascii=False)
 assert 900 <= len(COMPONENT_TEXT.encode()) <= 1300, len(COMPONENT_TEXT.encode())
 
+JSON_SIZES = {"1 KB": 1, "10 KB": 10, "100 KB": 100, "1 MB": 1000, "10 MB": 10_000}
+
+
+def component_of_size(copies: int) -> dict:
+    """The component `copies` times over, as the children of one component."""
+    return COMPONENT if copies == 1 else {"text": "", "extra": [COMPONENT] * copies}
+
 
 # A 40-character plain line for measuring.
 LINE = "Sphinx of black quartz, judge my vow now"
@@ -191,159 +356,205 @@ assert len(FAMILY_TEXT) == 20
 # Rows. Add a function here and list it in ROWS.
 
 
-def strip_codes_short():
-    ours = best(lambda: quorin.strip_codes(SHORT))
-    peer = best(lambda: re.sub("§.?", "", SHORT))
-    return Row("strip_codes, 60 chars, vs re.sub", ours, peer)
+def strip_codes_vs_re():
+    rows = []
+    for kind, label, text in size_label_inputs():
+        ours, peer = compare(quorin.strip_codes, lambda s: re.sub("§.?", "", s), lambda: fresh(text))
+        rows.append(Row(f"strip_codes, {kind}, {label}, vs re.sub", ours, peer, mb_per_s(utf8_size(text), ours)))
+    return rows
 
 
-def strip_codes_long():
-    ours = best(lambda: quorin.strip_codes(LONG))
-    peer = best(lambda: re.sub("§.?", "", LONG))
-    return Row("strip_codes, 1 MB, vs re.sub", ours, peer, mb_per_s(LONG, ours))
+def strip_codes_vs_memcpy():
+    """The physical limit: copying the same number of UTF-8 bytes."""
+    rows = []
+    for kind, label, text in size_label_inputs():
+        if label == "60 chars":
+            continue
+        size = utf8_size(text)
+        source = ctypes.create_string_buffer(size)
+        target = ctypes.create_string_buffer(size)
+        ctypes.memmove(target, source, size)  # fault the pages in before timing
+        ours, peer = compare(quorin.strip_codes, lambda _: ctypes.memmove(target, source, size),
+                             lambda: fresh(text))
+        rows.append(Row(f"strip_codes, {kind}, {label}, vs memcpy", ours, peer, mb_per_s(size, ours)))
+    return rows
 
 
-def count_short():
-    ours = best(lambda: quorin.count_visible_chars(SHORT))
-    peer = best(lambda: len(re.sub("§.?", "", SHORT)))
-    return Row("count_visible_chars, 60 chars, vs len(re.sub)", ours, peer)
-
-
-def count_long():
-    ours = best(lambda: quorin.count_visible_chars(LONG))
-    peer = best(lambda: len(re.sub("§.?", "", LONG)))
-    return Row("count_visible_chars, 1 MB, vs len(re.sub)", ours, peer, mb_per_s(LONG, ours))
+def count_vs_re():
+    rows = []
+    for label, text in (("60 chars", SHORT), ("1 MB", LONG)):
+        ours, peer = compare(quorin.count_visible_chars, lambda s: len(re.sub("§.?", "", s)), lambda: fresh(text))
+        rows.append(Row(f"count_visible_chars, {label}, vs len(re.sub)", ours, peer, mb_per_s(utf8_size(text), ours)))
+    return rows
 
 
 def parse_vs_mcstatus():
     need_mcstatus()
-    ours = best(lambda: Quorin.parse(SHORT))
-    peer = best(lambda: Motd.parse(SHORT))
+    ours, peer = compare(Quorin.parse, Motd.parse, lambda: fresh(SHORT))
     return Row("Quorin.parse, 60 chars, vs Motd.parse", ours, peer)
 
 
 def parse_long():
-    ours = best(lambda: Quorin.parse(LONG))
-    return Row("Quorin.parse, 1 MB", ours, None, mb_per_s(LONG, ours))
+    ours = timed(Quorin.parse, lambda: fresh(LONG))
+    return Row("Quorin.parse, 1 MB", ours, None, mb_per_s(utf8_size(LONG), ours))
+
+
+def parse_json_vs_peers():
+    need_json_peers()
+    rows = []
+    for label, copies in JSON_SIZES.items():
+        text = json.dumps(component_of_size(copies), ensure_ascii=False)
+        size = utf8_size(text)
+        if size > MAX_MB * 1_000_000:
+            continue
+        for peer_name, peer in (("orjson.loads", orjson.loads), ("msgspec.json.decode", msgspec.json.decode)):
+            ours, theirs = compare(Quorin.parse_json, peer, lambda: fresh(text))
+            rows.append(Row(f"Quorin.parse_json, {label}, vs {peer_name}", ours, theirs, mb_per_s(size, ours)))
+    return rows
 
 
 def parse_json_vs_json_loads():
-    ours = best(lambda: Quorin.parse_json(COMPONENT_TEXT))
-    peer = best(lambda: json.loads(COMPONENT_TEXT))
-    return Row("Quorin.parse_json, 1 KB, vs json.loads alone", ours, peer, mb_per_s(COMPONENT_TEXT, ours))
+    ours, peer = compare(Quorin.parse_json, json.loads, lambda: fresh(COMPONENT_TEXT))
+    return Row("Quorin.parse_json, 1 KB, vs json.loads", ours, peer, mb_per_s(utf8_size(COMPONENT_TEXT), ours))
 
 
 def parse_json_vs_mcstatus():
     need_mcstatus()
-    ours = best(lambda: Quorin.parse_json(COMPONENT_TEXT))
-    peer = best(lambda: Motd.parse(COMPONENT))
+    ours, peer = compare(Quorin.parse_json, lambda _: Motd.parse(COMPONENT), lambda: fresh(COMPONENT_TEXT))
     return Row("Quorin.parse_json, 1 KB, vs Motd.parse(dict)", ours, peer)
+
+
+def to_json_vs_peers():
+    """to_json of a Quorin against encoding the same spans, held as dicts, to the same text."""
+    need_json_peers()
+    rows = []
+    for label, copies in JSON_SIZES.items():
+        q = Quorin.parse_json(json.dumps(component_of_size(copies), ensure_ascii=False))
+        written = q.to_json()
+        if utf8_size(written) > MAX_MB * 1_000_000:
+            continue
+        dicts = json.loads(written)  # the same spans as plain dicts, in the writer's form
+        assert orjson.dumps(dicts).decode() == written
+        assert msgspec.json.encode(dicts).decode() == written
+        for peer_name, peer in (("orjson.dumps", orjson.dumps), ("msgspec.json.encode", msgspec.json.encode)):
+            ours, theirs = compare(q.to_json, lambda: peer(dicts))
+            rows.append(Row(f"to_json, {label}, {len(q.spans())} spans, vs {peer_name}", ours, theirs,
+                            mb_per_s(utf8_size(written), ours)))
+    return rows
 
 
 def to_json_vs_json_dumps():
     q = Quorin.parse_json(COMPONENT_TEXT)
     written = q.to_json()
-    dicts = json.loads(written)  # the same spans as plain dicts, in the writer's form
+    dicts = json.loads(written)
     assert json.dumps(dicts, ensure_ascii=False, separators=(",", ":")) == written
-    ours = best(q.to_json)
-    peer = best(lambda: json.dumps(dicts, ensure_ascii=False, separators=(",", ":")))
-    return Row(f"to_json, {len(q.spans())} spans, vs json.dumps", ours, peer, mb_per_s(written, ours))
+    ours, peer = compare(q.to_json, lambda: json.dumps(dicts, ensure_ascii=False, separators=(",", ":")))
+    return Row(f"to_json, {len(q.spans())} spans, vs json.dumps", ours, peer, mb_per_s(utf8_size(written), ours))
 
 
 def to_legacy_vs_mcstatus():
     need_mcstatus()
     q, motd = Quorin.parse(SHORT), Motd.parse(SHORT)
-    ours = best(q.to_legacy)
-    peer = best(motd.to_minecraft)
+    ours, peer = compare(q.to_legacy, motd.to_minecraft)
     return Row("to_legacy, 60 chars, vs Motd.to_minecraft", ours, peer)
 
 
 def plain_text_vs_mcstatus():
     need_mcstatus()
     q, motd = Quorin.parse(SHORT), Motd.parse(SHORT)
-    ours = best(q.plain_text)
-    peer = best(motd.to_plain)
+    ours, peer = compare(q.plain_text, motd.to_plain)
     return Row("plain_text, 60 chars, vs Motd.to_plain", ours, peer)
-
-
-def measure():
-    need("FontSystem")
-    fonts = quorin.FontSystem.modern()
-    fonts.measure(SHORT, 16.0)  # parse the face before timing
-    ours = best(lambda: fonts.measure(SHORT, 16.0))
-    return Row("FontSystem.measure, 60 chars", ours, None)
-
-
-def render_short():
-    need("render")
-    fonts = quorin.FontSystem.modern()
-    q = Quorin.parse(SHORT)
-    options = quorin.LayoutOptions(16.0).with_shadow(True)
-    quorin.render(fonts, q, 640, 24, options)
-    ours = best(lambda: quorin.render(fonts, q, 640, 24, options))
-    return Row("render, 60 chars at 16 px, 640x24", ours, None)
 
 
 def measure_vs_pillow():
     need("FontSystem")
     fonts = quorin.FontSystem.modern()
-    fonts.measure(LINE, 16.0)
+    fonts.measure(LINE, 16.0)  # parse the face before timing
     font = pillow_font("regular", 16)
     font.getlength(LINE)
-    ours = best(lambda: fonts.measure(LINE, 16.0))
-    peer = best(lambda: font.getlength(LINE))
+    ours, peer = compare(lambda s: fonts.measure(s, 16.0), font.getlength, lambda: fresh(LINE))
     return Row("FontSystem.measure, 40 chars, vs getlength", ours, peer)
 
 
-def first_use():
-    need("FontSystem")
-    # Each call makes a FontSystem, parses its regular face, measures, and drops it.
-    first = best(lambda: quorin.FontSystem.modern().measure(LINE, 16.0))
-    fonts = quorin.FontSystem.modern()
-    fonts.measure(LINE, 16.0)
-    warm = best(lambda: fonts.measure(LINE, 16.0))
-    return Row("FontSystem first use vs 20 warm measures", first, 20 * warm, f"one warm measure {duration(warm)}")
-
-
-RSS_PROBE = """
-import os, sys
+FIRST_USE_PROBE = """
+import statistics, sys, time
 import quorin
 
-def rss():  # resident bytes, and of them those backed by files (the embedded fonts)
-    with open("/proc/self/statm") as f:
-        resident, shared = (int(n) * os.sysconf("SC_PAGE_SIZE") for n in f.read().split()[1:3])
-    return resident, shared
+line = sys.argv[1]
+quorin.strip_codes(line)  # the module's first call, which warms code shared by every call
+fresh = [line.encode().decode() for _ in range(20001)]
+start = time.perf_counter()
+fonts = quorin.FontSystem.modern()
+fonts.measure(fresh[0], 16.0)
+first = time.perf_counter() - start
+rounds = []
+for r in range(9):
+    batch = fresh[1 + r * 2000: 1 + (r + 1) * 2000]
+    start = time.perf_counter()
+    for s in batch:
+        fonts.measure(s, 16.0)
+    rounds.append((time.perf_counter() - start) / len(batch))
+print(first, statistics.median(rounds))
+"""
 
-text = quorin.Quorin.parse("Aa §lBb §oCc §rDd §oEe")  # regular, bold, bold italic, italic
+
+def first_use_fresh_process():
+    """A new FontSystem and its first measure (the face parsed) in a fresh interpreter, in
+    steady measures of the same line; nine processes, median and quartiles."""
+    need("FontSystem")
+    firsts, steadies = [], []
+    for _ in range(ROUNDS):
+        first, steady = (float(v) for v in fresh_process(FIRST_USE_PROBE, LINE).split())
+        firsts.append(first)
+        steadies.append(steady)
+    first, steady = Stats.of(firsts), Stats.of(steadies)
+    return Row("FontSystem first use, fresh process, vs 20 measures", first,
+               Stats(20 * steady.median, 20 * steady.q1, 20 * steady.q3),
+               f"{first.median / steady.median:.1f} steady measures (target < 20)")
+
+
+MEMORY_PROBE = """
+import gc, sys
+import quorin
+
+def memory():  # bytes: anonymous (private, not file-backed) and resident
+    fields = {}
+    with open("/proc/self/smaps_rollup") as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) >= 2 and parts[0].endswith(":"):
+                fields[parts[0][:-1]] = int(parts[1]) * 1024
+    return fields["Anonymous"], fields["Rss"]
+
+# Every face, with ASCII, Latin, CJK, Hangul and emoji drawn.
+sample = "Aa é 日本語 한국어 中文 🔥 "
+text = quorin.Quorin.parse("".join(code + sample for code in ("", "§l", "§o", "§l§o")))
 options = quorin.LayoutOptions(16.0)
-before = rss()
+width, height = 1200, 24
+gc.collect()
+before = memory()
 first = getattr(quorin.FontSystem, sys.argv[1])()
-quorin.render(first, text, 1, 1, options)
-after_first = rss()
+result = quorin.render(first, text, width, height, options)
+del result
+gc.collect()
+after_first = memory()
 second = getattr(quorin.FontSystem, sys.argv[1])()
-quorin.render(second, text, 1, 1, options)
-after_second = rss()
+result = quorin.render(second, text, width, height, options)
+del result
+gc.collect()
+after_second = memory()
 print(after_first[0] - before[0], after_first[1] - before[1], after_second[0] - after_first[0])
 """
 
 
-def rss_four_faces():
+def memory_four_faces():
+    """Private memory added by a FontSystem that has drawn CJK and more in all four faces."""
     need("FontSystem")
-    added = {}
+    parts = []
     for variant in ("modern", "legacy"):
-        run = subprocess.run(
-            [sys.executable, "-c", RSS_PROBE, variant],
-            env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)},
-            capture_output=True,
-            text=True,
-            check=True,
-        )
-        added[variant] = [int(n) / 2**20 for n in run.stdout.split()]
-    extra = "; ".join(
-        f"{variant} +{total:.2f} MB ({file:.2f} MB of it font data pages), another +{again:.2f} MB"
-        for variant, (total, file, again) in added.items()
-    )
-    return Row("RSS of a FontSystem with its four faces", None, None, extra)
+        private, resident, again = (int(n) / 2**20 for n in fresh_process(MEMORY_PROBE, variant).split())
+        parts.append(f"{variant} private +{private:.2f} MB (resident +{resident:.2f} MB), another +{again:.2f} MB")
+    return Row("memory of a FontSystem, four faces, CJK drawn", None, None, "; ".join(parts) + " (target ≤ 4 MB)")
 
 
 def pillow_lines(text: str) -> list[list[tuple[str, tuple, tuple, bool]]]:
@@ -385,9 +596,8 @@ def render_message_vs_pillow():
     fonts = quorin.FontSystem.modern()
     q = Quorin.parse(TWO_LINES)
     options = quorin.LayoutOptions(16.0).with_shadow(True)
-    quorin.render(fonts, q, 400, 40, options)
-    ours = best(lambda: quorin.render(fonts, q, 400, 40, options))
-    peer = best(lambda: pillow_draw_spans(lines, faces, 400, 40, 16.0))
+    ours, peer = compare(lambda: quorin.render(fonts, q, 400, 40, options),
+                         lambda: pillow_draw_spans(lines, faces, 400, 40, 16.0))
     return Row("render, 2-line message, shadows, 400x40", ours, peer)
 
 
@@ -411,17 +621,51 @@ def pillow_paragraph(face, text: str, width: int, height: int, size: float, max_
     return image
 
 
+def visible_glyphs(text: str) -> int:
+    return sum(1 for ch in text if ch not in " \n")
+
+
 def render_paragraph_vs_pillow():
     need("render")
     face = pillow_font("regular", 16)
     fonts = quorin.FontSystem.modern()
     q = Quorin.parse(PARAGRAPH)
     options = quorin.LayoutOptions(16.0).with_max_width(800.0)
-    quorin.render(fonts, q, 800, 600, options)
-    ours = best(lambda: quorin.render(fonts, q, 800, 600, options))
-    peer = best(lambda: pillow_paragraph(face, PARAGRAPH, 800, 600, 16.0, 800.0))
-    glyphs = sum(1 for ch in PARAGRAPH if ch != " ")
-    return Row("render, 1000-char paragraph, wrapped, 800x600", ours, peer, f"{glyphs / ours / 1e6:.2f} M glyphs/s")
+    ours, peer = compare(lambda: quorin.render(fonts, q, 800, 600, options),
+                         lambda: pillow_paragraph(face, PARAGRAPH, 800, 600, 16.0, 800.0))
+    rate = visible_glyphs(PARAGRAPH) / ours.median / 1e6
+    return Row("render, 1000-char paragraph, wrapped, 800x600", ours, peer, f"{rate:.2f} M glyphs/s (target ≥ 1)")
+
+
+def render_vs_canvas_zeroing():
+    """The physical limit of render: zeroing a canvas of the same size."""
+    need("render")
+    fonts = quorin.FontSystem.modern()
+    rows = []
+    for name, text, width, height, options in (
+        ("2-line message", TWO_LINES, 400, 40, quorin.LayoutOptions(16.0).with_shadow(True)),
+        ("paragraph", PARAGRAPH, 800, 600, quorin.LayoutOptions(16.0).with_max_width(800.0)),
+    ):
+        q = Quorin.parse(text)
+        canvas = ctypes.create_string_buffer(width * height * 4)
+        ours, peer = compare(lambda: quorin.render(fonts, q, width, height, options),
+                             lambda: ctypes.memset(canvas, 0, width * height * 4))
+        rows.append(Row(f"render, {name}, {width}x{height}, vs zeroing the canvas", ours, peer))
+    return rows
+
+
+def render_long_vs_short():
+    """1,000,000 characters into 800x600 against 1,000: glyphs that cannot reach the canvas
+    should cost next to nothing."""
+    need("render")
+    fonts = quorin.FontSystem.modern()
+    options = quorin.LayoutOptions(16.0).with_max_width(800.0)
+    short = Quorin.parse(PARAGRAPH)
+    long = Quorin.parse(" ".join([PARAGRAPH] * 1000))
+    ours, peer = compare(lambda: quorin.render(fonts, long, 800, 600, options),
+                         lambda: quorin.render(fonts, short, 800, 600, options), rounds=5)
+    return Row("render, 1 M chars vs 1,000 chars, 800x600 (peer: 1,000)", ours, peer,
+               f"{ours.median / peer.median:.0f}x the time of 1,000 (target < 100x)")
 
 
 def render_family_vs_pillow():
@@ -430,14 +674,13 @@ def render_family_vs_pillow():
     fonts = quorin.FontSystem.modern()
     family = quorin.FontFamily.Minecraft
 
-    def pillow():
+    def pillow(text):
         image = Image.new("RGBA", (200, 20))
-        ImageDraw.Draw(image).text((0, 12.0), FAMILY_TEXT, fill=(255, 255, 255, 255), font=face, anchor="ls")
+        ImageDraw.Draw(image).text((0, 12.0), text, fill=(255, 255, 255, 255), font=face, anchor="ls")
         return image
 
-    quorin.render_family(fonts, FAMILY_TEXT, 200, 20, 16.0, family)
-    ours = best(lambda: quorin.render_family(fonts, FAMILY_TEXT, 200, 20, 16.0, family))
-    peer = best(pillow)
+    ours, peer = compare(lambda s: quorin.render_family(fonts, s, 200, 20, 16.0, family), pillow,
+                         lambda: fresh(FAMILY_TEXT))
     return Row("render_family, 20 chars, 200x20, vs draw.text", ours, peer)
 
 
@@ -445,30 +688,30 @@ def data_vs_bytearray_copy():
     need("render")
     result = quorin.render(quorin.FontSystem.modern(), Quorin.parse(TWO_LINES), 400, 40, quorin.LayoutOptions(16.0))
     canvas = bytearray(400 * 40 * 4)
-    ours = best(result.data)
-    peer = best(lambda: bytes(canvas))
+    ours, peer = compare(result.data, lambda: bytes(canvas))
     return Row("RenderResult.data(), 64 KB, vs bytes(bytearray)", ours, peer)
 
 
 ROWS = [
-    strip_codes_short,
-    strip_codes_long,
-    count_short,
-    count_long,
+    strip_codes_vs_re,
+    strip_codes_vs_memcpy,
+    count_vs_re,
     parse_vs_mcstatus,
     parse_long,
+    parse_json_vs_peers,
     parse_json_vs_json_loads,
     parse_json_vs_mcstatus,
+    to_json_vs_peers,
     to_json_vs_json_dumps,
     to_legacy_vs_mcstatus,
     plain_text_vs_mcstatus,
-    measure,
     measure_vs_pillow,
-    first_use,
-    rss_four_faces,
-    render_short,
+    first_use_fresh_process,
+    memory_four_faces,
     render_message_vs_pillow,
     render_paragraph_vs_pillow,
+    render_vs_canvas_zeroing,
+    render_long_vs_short,
     render_family_vs_pillow,
     data_vs_bytearray_copy,
 ]
@@ -486,32 +729,147 @@ def duration(seconds: float | None) -> str:
     return f"{seconds / 1e-9:.0f} ns"
 
 
-def main(argv: list[str]) -> int:
-    global REPEAT, FONT_DIR
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--repeat", type=int, default=REPEAT, help="repeats per timing (best is kept)")
-    parser.add_argument("--only", default="", help="run only rows whose name contains this")
-    parser.add_argument("--font-dir", type=Path, help="the generator's .ttf files, for the Pillow rows")
-    args = parser.parse_args(argv)
-    REPEAT = args.repeat
-    FONT_DIR = args.font_dir
+def spread(stats: Stats | None) -> str:
+    return "" if stats is None else f"±{stats.iqr_percent / 2:.0f}%"
 
-    print(f"quorin vs peers; Python {sys.version.split()[0]}; best of {REPEAT}")
-    header = f"{'operation':<48} {'quorin':>10} {'peer':>10} {'peer/ours':>10}  extra"
-    print(header)
-    print("-" * len(header))
+
+def print_row(row: Row, markdown: bool):
+    ours = duration(row.ours.median if row.ours else None)
+    peer = duration(row.peer.median if row.peer else None)
+    ratio = f"{row.peer.median / row.ours.median:.1f}x" if row.peer and row.ours else "—"
+    if markdown:
+        print(f"| {row.name} | {ours} {spread(row.ours)} | {peer} {spread(row.peer)} | {ratio} | {row.extra} |")
+    else:
+        print(f"{row.name:<58} {ours:>10} {spread(row.ours):>5} {peer:>10} {spread(row.peer):>5} {ratio:>8}  {row.extra}")
+
+
+def main(argv: list[str]) -> int:
+    global ROUNDS, FONT_DIR, MAX_MB
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--rounds", type=int, default=ROUNDS, help="interleaved rounds per row (median kept)")
+    parser.add_argument("--only", default="", help="run only rows whose function name contains this")
+    parser.add_argument("--font-dir", type=Path, help="the generator's .ttf files, for the Pillow rows")
+    parser.add_argument("--max-mb", type=int, default=MAX_MB, help="leave out inputs above this many MB")
+    parser.add_argument("--markdown", action="store_true", help="print the rows as a Markdown table")
+    args = parser.parse_args(argv)
+    ROUNDS = args.rounds
+    FONT_DIR = args.font_dir
+    MAX_MB = args.max_mb
+
+    print(f"quorin vs peers; Python {sys.version.split()[0]}; median of {ROUNDS} interleaved rounds, ±half the IQR")
+    if args.markdown:
+        print("| Row | quorin | peer | peer/ours | |")
+        print("|---|---|---|---|---|")
+    else:
+        header = f"{'operation':<58} {'quorin':>10} {'':>5} {'peer':>10} {'':>5} {'peer/ours':>8}  extra"
+        print(header)
+        print("-" * len(header))
     for row_fn in ROWS:
         if args.only not in row_fn.__name__:
             continue
         try:
-            row = row_fn()
+            rows = row_fn()
         except Skip as why:
-            print(f"{row_fn.__name__:<48} skipped: {why}")
+            print(f"{row_fn.__name__:<58} skipped: {why}")
             continue
-        ratio = f"{row.peer / row.ours:.1f}x" if row.peer is not None and row.ours is not None else "—"
-        print(f"{row.name:<48} {duration(row.ours):>10} {duration(row.peer):>10} {ratio:>10}  {row.extra}")
-        sys.stdout.flush()
+        for row in rows if isinstance(rows, list) else [rows]:
+            print_row(row, args.markdown)
+            sys.stdout.flush()
     return 0
+
+
+# ---------------------------------------------------------------------------
+# Everyday jobs: PNG bytes, ANSI and HTML, the canvas a text needs. A self-contained block
+# over the helpers above; its rows are appended to ROWS.
+
+import io  # noqa: E402
+
+# The README's picture: two lines at 24 px with shadows and line spacing 4.
+README_MESSAGE = "§6§lQuorin Survival §r§7- §aonline\n§bPvP arena §7| §o§dnew spawn §r§eand §c§lfree kits"
+
+
+def pillow_png(result) -> bytes:
+    """What a Pillow user writes: the canvas wrapped without a copy, saved with the defaults."""
+    image = Image.frombuffer("RGBA", (result.width, result.height), result, "raw", "RGBA", 0, 1)
+    out = io.BytesIO()
+    image.save(out, "PNG")
+    return out.getvalue()
+
+
+def png_row(name: str, result) -> Row:
+    need("RenderResult")
+    need_pillow()
+    if not hasattr(result, "to_png"):
+        raise Skip("RenderResult.to_png is not built")
+    ours_size, peer_size = len(result.to_png()), len(pillow_png(result))
+    ours, peer = compare(result.to_png, lambda: pillow_png(result))
+    return Row(name, ours, peer, f"{ours_size:,} B vs {peer_size:,} B, size ratio {ours_size / peer_size:.2f}")
+
+
+def to_png_message_vs_pillow():
+    need("render")
+    fonts = quorin.FontSystem.modern()
+    q = Quorin.parse(README_MESSAGE)
+    options = quorin.LayoutOptions(24.0).with_shadow(True).with_line_spacing(4.0)
+    result = quorin.render(fonts, q, 398, 54, options)
+    return png_row("to_png, README message 398x54, vs Pillow save", result)
+
+
+def to_png_paragraph_vs_pillow():
+    need("render")
+    fonts = quorin.FontSystem.modern()
+    result = quorin.render(fonts, Quorin.parse(PARAGRAPH), 800, 600, quorin.LayoutOptions(16.0).with_max_width(800.0))
+    return png_row("to_png, paragraph 800x600, vs Pillow save", result)
+
+
+def to_html_vs_mcstatus():
+    need_mcstatus()
+    q, motd = Quorin.parse(SHORT), Motd.parse(SHORT)
+    if not hasattr(q, "to_html"):
+        raise Skip("Quorin.to_html is not built")
+    ours, peer = compare(q.to_html, motd.to_html)
+    return Row("to_html, 60 chars, vs Motd.to_html", ours, peer)
+
+
+def to_ansi_vs_mcstatus():
+    need_mcstatus()
+    q, motd = Quorin.parse(SHORT), Motd.parse(SHORT)
+    if not hasattr(q, "to_ansi"):
+        raise Skip("Quorin.to_ansi is not built")
+    ours, peer = compare(q.to_ansi, motd.to_ansi)
+    return Row("to_ansi, 60 chars, vs Motd.to_ansi", ours, peer)
+
+
+def layout_size_row(name: str, text: str, width: int, height: int, options) -> Row:
+    need("render")
+    fonts = quorin.FontSystem.modern()
+    if not hasattr(fonts, "layout_size"):
+        raise Skip("FontSystem.layout_size is not built")
+    q = Quorin.parse(text)
+    assert fonts.layout_size(q, options)[0] <= width
+    quorin.render(fonts, q, width, height, options)
+    ours, peer = compare(lambda: fonts.layout_size(q, options), lambda: quorin.render(fonts, q, width, height, options))
+    return Row(name, ours, peer)
+
+
+def layout_size_message_vs_render():
+    options = quorin.LayoutOptions(16.0).with_shadow(True)
+    return layout_size_row("layout_size, 2-line message, vs render 400x40", TWO_LINES, 400, 40, options)
+
+
+def layout_size_paragraph_vs_render():
+    options = quorin.LayoutOptions(16.0).with_max_width(800.0)
+    return layout_size_row("layout_size, 1000-char paragraph, vs render", PARAGRAPH, 800, 600, options)
+
+
+ROWS += [
+    to_png_message_vs_pillow,
+    to_png_paragraph_vs_pillow,
+    to_html_vs_mcstatus,
+    to_ansi_vs_mcstatus,
+    layout_size_message_vs_render,
+    layout_size_paragraph_vs_render,
+]
 
 
 if __name__ == "__main__":

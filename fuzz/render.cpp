@@ -18,14 +18,24 @@
 //    from whole glyph bitmaps by the rule for straight-alpha source-over blending;
 //  - draw_family_text leaves every pixel either untouched or white with alpha > 0, and at
 //    moderate sizes equals the same per-pixel rule for replacing pixels.
+// Invariants of layout_size, at moderate sizes: a render into a canvas larger than the size it
+// gives draws nothing outside it, and the size is exactly the larger of the drawn ink's box and
+// the rounded-up line boxes.
+// Invariants of encode_png: an empty canvas is the EmptyCanvas fault; otherwise every chunk's
+// CRC holds, the chunks are IHDR, IDAT..., IEND, and the IDAT stream inflates to the canvas
+// rows, each after a filter byte 0.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
+
+#include <zlib.h>
 
 #include "fuzz_input.hpp"
 #include "layout.hpp"
@@ -203,6 +213,83 @@ void check_untouched_tail(const std::vector<std::uint8_t>& buffer, std::size_t c
         QUORIN_FUZZ_CHECK(buffer[k] == 0, "a write past width × height");
 }
 
+
+std::uint32_t be32_at(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) |
+           std::uint32_t{b[at + 3]};
+}
+
+void check_png(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height) {
+    auto encoded = encode_png(rgba, width, height);
+    if (width == 0 || height == 0) {
+        QUORIN_FUZZ_CHECK(std::holds_alternative<PngFault>(encoded) &&
+                          std::get<PngFault>(encoded) == PngFault::EmptyCanvas);
+        return;
+    }
+    const auto& png = std::get<std::vector<std::uint8_t>>(encoded);
+    static const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    QUORIN_FUZZ_CHECK(png.size() > 8 && std::memcmp(png.data(), signature, 8) == 0, "PNG signature");
+    std::vector<std::uint8_t> idat;
+    std::vector<std::string> kinds;
+    for (std::size_t at = 8; at < png.size();) {
+        QUORIN_FUZZ_CHECK(png.size() - at >= 12, "a chunk cut short");
+        const std::uint32_t length = be32_at(png, at);
+        QUORIN_FUZZ_CHECK(png.size() - at - 12 >= length, "a chunk longer than the file");
+        const std::uint32_t crc = be32_at(png, at + 8 + length);
+        QUORIN_FUZZ_CHECK(crc == crc32(crc32(0L, Z_NULL, 0), png.data() + at + 4, length + 4), "chunk CRC");
+        kinds.emplace_back(png.begin() + static_cast<std::ptrdiff_t>(at + 4), png.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        if (kinds.back() == "IHDR") {
+            QUORIN_FUZZ_CHECK(length == 13 && be32_at(png, at + 8) == width && be32_at(png, at + 12) == height);
+            QUORIN_FUZZ_CHECK(png[at + 16] == 8 && png[at + 17] == 6 && png[at + 18] == 0 && png[at + 19] == 0 &&
+                              png[at + 20] == 0, "IHDR format");
+        }
+        if (kinds.back() == "IDAT") idat.insert(idat.end(), png.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                                                png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+        at += 12 + std::size_t{length};
+    }
+    QUORIN_FUZZ_CHECK(kinds.size() >= 3 && kinds.front() == "IHDR" && kinds.back() == "IEND", "chunk order");
+    for (std::size_t k = 1; k + 1 < kinds.size(); ++k) QUORIN_FUZZ_CHECK(kinds[k] == "IDAT", "chunk order");
+    const std::size_t stride = std::size_t{width} * 4;
+    std::vector<std::uint8_t> raw(height * (stride + 1) + 1);  // one spare byte: the stream must end
+    uLongf raw_size = raw.size();
+    QUORIN_FUZZ_CHECK(uncompress(raw.data(), &raw_size, idat.data(), idat.size()) == Z_OK, "IDAT inflates");
+    QUORIN_FUZZ_CHECK(raw_size == height * (stride + 1), "IDAT length");
+    for (std::size_t y = 0; y < height; ++y) {
+        QUORIN_FUZZ_CHECK(raw[y * (stride + 1)] == 0, "filter byte");
+        QUORIN_FUZZ_CHECK(std::memcmp(raw.data() + y * (stride + 1) + 1, rgba.data() + y * stride, stride) == 0,
+                          "a PNG row differs from the canvas");
+    }
+}
+
+// layout_size against a render into a canvas some pixels larger on each side.
+void check_layout_size(const FontSystem& fs, const Quorin& text, const LayoutOptions& options) {
+    const CanvasSize size = layout_size(fs, text, options);
+    const std::uint64_t width = std::uint64_t{size.width} + 9, height = std::uint64_t{size.height} + 9;
+    if (width * height > (std::uint64_t{1} << 20)) return;
+    std::vector<std::uint8_t> pixels(width * height * 4);
+    SoftwareRenderer renderer(fs, pixels, width, height);
+    const TextRenderContext context(fs);
+    context.render(renderer, text, options, 0.0f, 0.0f);
+    std::uint32_t ink_w = 0, ink_h = 0;
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            if (pixels[(y * width + x) * 4 + 3] == 0) continue;
+            ink_w = std::max<std::uint32_t>(ink_w, static_cast<std::uint32_t>(x + 1));
+            ink_h = std::max<std::uint32_t>(ink_h, static_cast<std::uint32_t>(y + 1));
+        }
+    }
+    QUORIN_FUZZ_CHECK(ink_w <= size.width && ink_h <= size.height, "layout_size clips the drawing");
+    const LayoutResult layout = context.layout_at(text, options, 0.0f, 0.0f);
+    const float shadow = options.shadow ? options.size * 0.083333336f : 0.0f;
+    auto whole = [](float v) -> std::uint32_t {
+        if (!(v > 0.0f)) return 0;
+        const double up = std::ceil(static_cast<double>(v));
+        return up >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(up);
+    };
+    QUORIN_FUZZ_CHECK(size.width == std::max(ink_w, whole(layout.width + shadow)), "layout_size width");
+    QUORIN_FUZZ_CHECK(size.height == std::max(ink_h, whole(layout.height + shadow)), "layout_size height");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -258,6 +345,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         context.render(reference, text, options, x, y);
         QUORIN_FUZZ_CHECK(pixels == expected, "render differs from the per-pixel rule");
     }
+    std::vector<std::uint8_t> exact(pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(std::min(length, canvas_bytes)));
+    exact.resize(canvas_bytes);
+    check_png(exact, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+    if (compare && std::fabs(options.size) <= 64.0f) check_layout_size(fs, text, options);
 
     const std::string plain = text.plain_text();
     std::vector<std::uint8_t> family_pixels = canvas(length);

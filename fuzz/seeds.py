@@ -57,6 +57,9 @@ SEEDS = {
     "illager_big": seed(size=quarters(43), family=2, origin=(quarters(-0), quarters(20)),
                         spans=[span("Illager abc")]),
     "empty": seed(),
+    # Italic glyphs whose boxes reach a column past their ink, for layout_size.
+    "italic_overhang": seed(size=quarters(33.25), shadow=1, align=2, spacing=quarters(3),
+                            spans=[span("0123", 64 + 10, 2), span("\n~W", 0, 3)]),
     # render_family once wrote (255, 255, 255, 0) where this glyph has coverage 0.
     "legacy_family_zero_coverage": seed(legacy=1, size=quarters(23), spans=[span("\u00a2")]),
 }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -220,13 +221,24 @@ std::int64_t far_ink(const InkBox& box, std::int64_t floor) {
     }
 }
 
-// The far ink edge over all boxes, visiting them from the farthest-reaching box on.
-template <bool Horizontal>
-std::int64_t far_ink_edge(std::vector<InkBox>& boxes) {
+// The far ink edge over the boxes that `each_box` hands to its callback. The farthest-reaching
+// box is drawn first; its ink bounds the edge from below, so only the boxes that reach past
+// it are kept and visited, farthest first, until no box can reach past the ink found.
+template <bool Horizontal, typename EachBox>
+std::int64_t far_ink_edge(const EachBox& each_box) {
     auto reach = [](const InkBox& b) { return Horizontal ? b.right : b.bottom; };
-    std::sort(boxes.begin(), boxes.end(), [&](const InkBox& a, const InkBox& b) { return reach(a) > reach(b); });
-    std::int64_t edge = 0;
-    for (const InkBox& box : boxes) {
+    std::optional<InkBox> farthest;
+    each_box([&](const InkBox& b) {
+        if (!farthest || reach(b) > reach(*farthest)) farthest = b;
+    });
+    if (!farthest) return 0;
+    std::int64_t edge = far_ink<Horizontal>(*farthest, 0);
+    std::vector<InkBox> further;
+    each_box([&](const InkBox& b) {
+        if (reach(b) > edge) further.push_back(b);
+    });
+    std::sort(further.begin(), further.end(), [&](const InkBox& a, const InkBox& b) { return reach(a) > reach(b); });
+    for (const InkBox& box : further) {
         if (reach(box) <= edge) break;
         edge = far_ink<Horizontal>(box, edge);
     }
@@ -251,31 +263,33 @@ CanvasSize layout_size(const FontSystem& fonts, const Quorin& text, const Layout
 
     // Every glyph of a text has the same size, so each character and face is scaled once.
     std::unordered_map<GlyphKey, ScaledGlyph, GlyphKeyHash> scaled;
-    std::vector<InkBox> boxes;
-    for (const PositionedGlyph& g : layout.glyphs) {
-        if (is_undrawn(g.ch)) continue;
-        const GlyphKey key{g.ch, static_cast<std::uint8_t>(g.style & 3)};
-        auto found = scaled.find(key);
-        if (found == scaled.end()) {
-            found = scaled.emplace(key, fonts.scale_glyph(g.ch, static_cast<FontStyle>(key.style), g.size)).first;
+    auto each_box = [&](auto&& visit) {
+        for (const PositionedGlyph& g : layout.glyphs) {
+            if (is_undrawn(g.ch)) continue;
+            const GlyphKey key{g.ch, static_cast<std::uint8_t>(g.style & 3)};
+            auto found = scaled.find(key);
+            if (found == scaled.end()) {
+                found = scaled.emplace(key, fonts.scale_glyph(g.ch, static_cast<FontStyle>(key.style), g.size)).first;
+            }
+            const ScaledGlyph& glyph = found->second;
+            if (glyph.empty()) continue;
+            // The placement of render_glyph.
+            const std::int32_t x0 = to_int(g.x + static_cast<float>(glyph.xmin()));
+            const std::int32_t y0 =
+                to_int((g.y - static_cast<float>(glyph.height())) - static_cast<float>(glyph.ymin()));
+            const InkBox box{
+                &glyph,
+                x0,
+                y0,
+                std::max<std::int64_t>(x0, 0),
+                std::max<std::int64_t>(y0, 0),
+                std::min<std::int64_t>(std::int64_t{x0} + static_cast<std::int64_t>(glyph.width()), drawable_limit),
+                std::min<std::int64_t>(std::int64_t{y0} + static_cast<std::int64_t>(glyph.height()), drawable_limit)};
+            if (box.left < box.right && box.top < box.bottom) visit(box);
         }
-        const ScaledGlyph& glyph = found->second;
-        if (glyph.empty()) continue;
-        // The placement of render_glyph.
-        const std::int32_t x0 = to_int(g.x + static_cast<float>(glyph.xmin()));
-        const std::int32_t y0 =
-            to_int((g.y - static_cast<float>(glyph.height())) - static_cast<float>(glyph.ymin()));
-        InkBox box{&glyph,
-                   x0,
-                   y0,
-                   std::max<std::int64_t>(x0, 0),
-                   std::max<std::int64_t>(y0, 0),
-                   std::min<std::int64_t>(std::int64_t{x0} + static_cast<std::int64_t>(glyph.width()), drawable_limit),
-                   std::min<std::int64_t>(std::int64_t{y0} + static_cast<std::int64_t>(glyph.height()), drawable_limit)};
-        if (box.left < box.right && box.top < box.bottom) boxes.push_back(box);
-    }
-    const auto ink_width = static_cast<std::uint32_t>(far_ink_edge<true>(boxes));
-    const auto ink_height = static_cast<std::uint32_t>(far_ink_edge<false>(boxes));
+    };
+    const auto ink_width = static_cast<std::uint32_t>(far_ink_edge<true>(each_box));
+    const auto ink_height = static_cast<std::uint32_t>(far_ink_edge<false>(each_box));
     size.width = std::max(size.width, ink_width);
     size.height = std::max(size.height, ink_height);
     return size;
@@ -319,22 +333,49 @@ void end_chunk(std::vector<std::uint8_t>& out, std::size_t at) {
     put_be32(out, static_cast<std::uint32_t>(crc));
 }
 
-// Owns a deflate stream that writes into IDAT chunks of `out`.
+// A deflate stream and its staging buffer, kept per thread and reset between images: zlib's
+// state at level 6 is about 270 KB, and making it afresh for each image costs more than
+// compressing a small one (mostly page faults on memory the allocator has just returned).
+struct Deflater {
+    z_stream z{};
+    bool ready = false;
+    std::vector<std::uint8_t> staging;  // rows with their filter bytes, handed to deflate in bulk
+
+    Deflater() = default;
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    ~Deflater() {
+        if (ready) deflateEnd(&z);
+    }
+
+    // The stream, ready for a new image.
+    z_stream& fresh() {
+        if (!ready) {
+            if (deflateInit2(&z, 6, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+            ready = true;
+            staging.resize(staging_size);
+        } else {
+            deflateReset(&z);
+        }
+        return z;
+    }
+};
+
+// Writes the compressed stream into IDAT chunks of `out`.
 class IdatWriter {
 public:
-    explicit IdatWriter(std::vector<std::uint8_t>& out) : out_(out) {
-        if (deflateInit2(&z_, 6, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+    explicit IdatWriter(std::vector<std::uint8_t>& out) : out_(out), deflater_(thread_deflater()), z_(deflater_.fresh()) {
         chunk_ = begin_chunk(out_, "IDAT");
     }
     IdatWriter(const IdatWriter&) = delete;
     IdatWriter& operator=(const IdatWriter&) = delete;
-    ~IdatWriter() { deflateEnd(&z_); }
 
     // Appends `n` bytes of the uncompressed stream.
     void write(const std::uint8_t* p, std::size_t n) {
+        std::uint8_t* staging = deflater_.staging.data();
         while (n > 0) {
             const std::size_t take = std::min(n, staging_size - staged_);
-            std::memcpy(staging_ + staged_, p, take);
+            std::memcpy(staging + staged_, p, take);
             staged_ += take;
             p += take;
             n -= take;
@@ -348,8 +389,13 @@ public:
     }
 
 private:
+    static Deflater& thread_deflater() {
+        thread_local Deflater deflater;
+        return deflater;
+    }
+
     void flush(int mode) {
-        z_.next_in = staging_;
+        z_.next_in = deflater_.staging.data();
         z_.avail_in = static_cast<uInt>(staged_);
         int status;
         do {
@@ -369,9 +415,9 @@ private:
     }
 
     std::vector<std::uint8_t>& out_;
-    z_stream z_{};
+    Deflater& deflater_;
+    z_stream& z_;
     std::size_t chunk_ = 0;
-    std::uint8_t staging_[staging_size];
     std::size_t staged_ = 0;
 };
 
@@ -401,14 +447,14 @@ std::variant<std::vector<std::uint8_t>, PngFault> encode_png(std::span<const std
     end_chunk(out, ihdr);
 
     {
-        auto idat = std::make_unique<IdatWriter>(out);  // its staging buffer is too big for the stack
         const std::size_t stride = std::size_t{width} * 4;
+        IdatWriter idat(out);
         const std::uint8_t no_filter = 0;
         for (std::size_t y = 0; y < height; ++y) {
-            idat->write(&no_filter, 1);
-            idat->write(rgba.data() + y * stride, stride);
+            idat.write(&no_filter, 1);
+            idat.write(rgba.data() + y * stride, stride);
         }
-        idat->finish();
+        idat.finish();
     }
     const std::size_t iend = begin_chunk(out, "IEND");
     end_chunk(out, iend);

@@ -106,8 +106,8 @@ std::string_view describe(PngFault fault) noexcept;
 /// The canvas as an 8-bit RGBA, non-interlaced PNG holding exactly its bytes (straight
 /// alpha): signature, IHDR, the zlib stream (every row unfiltered, deflate level 6) in IDAT
 /// chunks of at most 1 GiB, IEND. `rgba` holds width × height × 4 bytes. Memory beyond the
-/// output is a fixed 64 KiB staging buffer and zlib's own state; running out of memory
-/// throws std::bad_alloc.
+/// output is zlib's state and a 64 KiB staging buffer, both kept per thread for the next
+/// image; running out of memory throws std::bad_alloc.
 std::variant<std::vector<std::uint8_t>, PngFault> encode_png(std::span<const std::uint8_t> rgba,
                                                              std::uint32_t width, std::uint32_t height);
 

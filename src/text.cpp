@@ -135,29 +135,47 @@ std::string Quorin::plain_text() const {
     return out;
 }
 
+namespace {
+
+// Appends a byte value in decimal.
+void append_decimal(std::string& out, std::uint8_t v) {
+    if (v >= 100) out.push_back(static_cast<char>('0' + v / 100));
+    if (v >= 10) out.push_back(static_cast<char>('0' + v / 10 % 10));
+    out.push_back(static_cast<char>('0' + v % 10));
+}
+
+}  // namespace
+
 std::string Quorin::to_ansi() const {
     std::string out;
     for (const Span& span : spans_) {
         if (span.text.empty()) continue;
         const Style& st = span.style;
-        std::string codes;
-        auto add = [&codes](std::string_view code) {
-            if (!codes.empty()) codes.push_back(';');
-            codes.append(code);
-        };
-        if (span.color) {
-            const Rgb c = span.color->rgb();
-            add("38;2;" + std::to_string(c.r) + ';' + std::to_string(c.g) + ';' + std::to_string(c.b));
-        }
-        if (st.bold) add("1");
-        if (st.italic) add("3");
-        if (st.underlined) add("4");
-        if (st.strikethrough) add("9");
-        if (codes.empty()) {
+        if (!span.color && !st.bold && !st.italic && !st.underlined && !st.strikethrough) {
             out.append(span.text);
             continue;
         }
-        out.append("\x1b[").append(codes).append("m").append(span.text).append("\x1b[0m");
+        out.append("\x1b[");
+        bool first = true;
+        auto code = [&](std::string_view c) {
+            if (!first) out.push_back(';');
+            out.append(c);
+            first = false;
+        };
+        if (span.color) {
+            const Rgb c = span.color->rgb();
+            code("38;2;");
+            append_decimal(out, c.r);
+            out.push_back(';');
+            append_decimal(out, c.g);
+            out.push_back(';');
+            append_decimal(out, c.b);
+        }
+        if (st.bold) code("1");
+        if (st.italic) code("3");
+        if (st.underlined) code("4");
+        if (st.strikethrough) code("9");
+        out.append("m").append(span.text).append("\x1b[0m");
     }
     return out;
 }

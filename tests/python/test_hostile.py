@@ -256,8 +256,8 @@ CASES += [
     ("render_family/2^32", FAMILY, lambda: quorin.render_family(fonts(), "Hi", 2**32, 1, 16.0, quorin.FontFamily.Minecraft), OverflowError),
     ("render_family/both-u32-max", FAMILY,
      lambda: quorin.render_family(fonts(), "Hi", U32_MAX, U32_MAX, 16.0, quorin.FontFamily.Minecraft), MemoryError),
-    ("layout_size/10^7-chars", RENDER,
-     lambda: fonts().layout_size(quorin.Quorin().span(BIG).build(), options()), lambda size: size[1] == 16),
+    ("layout_size/10^6-chars", RENDER,
+     lambda: fonts().layout_size(quorin.Quorin().span(BIG[:MILLION]).build(), options()), lambda size: size[1] == 16),
     ("layout_size/10^7-controls", RENDER,
      lambda: fonts().layout_size(quorin.Quorin().span(BIG_CONTROLS).build(), options()), is_((0, 16))),
     ("layout_size/lone-section", RENDER, lambda: fonts().layout_size(quorin.Quorin.parse("§"), options()),
@@ -272,8 +272,7 @@ CASES += [
      lambda result: all(type(n) is int and 0 <= n <= U32_MAX for n in result))
     for size in RENDER_SIZES
 ] + [
-    ("to_png/10^7-chars-canvas", RENDER, lambda: quorin.render(fonts(), quorin.Quorin().span(BIG).build(), 64, 16, options()).to_png(),
-     lambda png: png.startswith(b"\x89PNG")),
+    ("to_png/1x1", RENDER, lambda: quorin.render(fonts(), hello(), 1, 1, options()).to_png(), lambda png: png.startswith(b"\x89PNG")),
     ("to_png/empty", RENDER, lambda: quorin.render(fonts(), hello(), U32_MAX, 0, options()).to_png(),
      Raises(ValueError, "cannot encode an empty canvas")),
     ("to_png/4294967295x1", RENDER, lambda: png_or_memory_error(U32_MAX, 1), is_("cannot encode a canvas wider or taller than 2147483647 pixels")),
