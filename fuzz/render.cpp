@@ -213,7 +213,6 @@ void check_untouched_tail(const std::vector<std::uint8_t>& buffer, std::size_t c
         QUORIN_FUZZ_CHECK(buffer[k] == 0, "a write past width × height");
 }
 
-
 std::uint32_t be32_at(const std::vector<std::uint8_t>& b, std::size_t at) {
     return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) |
            std::uint32_t{b[at + 3]};
@@ -237,14 +236,18 @@ void check_png(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::
         QUORIN_FUZZ_CHECK(png.size() - at - 12 >= length, "a chunk longer than the file");
         const std::uint32_t crc = be32_at(png, at + 8 + length);
         QUORIN_FUZZ_CHECK(crc == crc32(crc32(0L, Z_NULL, 0), png.data() + at + 4, length + 4), "chunk CRC");
-        kinds.emplace_back(png.begin() + static_cast<std::ptrdiff_t>(at + 4), png.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        kinds.emplace_back(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                           png.begin() + static_cast<std::ptrdiff_t>(at + 8));
         if (kinds.back() == "IHDR") {
-            QUORIN_FUZZ_CHECK(length == 13 && be32_at(png, at + 8) == width && be32_at(png, at + 12) == height);
-            QUORIN_FUZZ_CHECK(png[at + 16] == 8 && png[at + 17] == 6 && png[at + 18] == 0 && png[at + 19] == 0 &&
-                              png[at + 20] == 0, "IHDR format");
+            QUORIN_FUZZ_CHECK(length == 13 && be32_at(png, at + 8) == width &&
+                              be32_at(png, at + 12) == height);
+            QUORIN_FUZZ_CHECK(png[at + 16] == 8 && png[at + 17] == 6 && png[at + 18] == 0 &&
+                                  png[at + 19] == 0 && png[at + 20] == 0,
+                              "IHDR format");
         }
-        if (kinds.back() == "IDAT") idat.insert(idat.end(), png.begin() + static_cast<std::ptrdiff_t>(at + 8),
-                                                png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+        if (kinds.back() == "IDAT")
+            idat.insert(idat.end(), png.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                        png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
         at += 12 + std::size_t{length};
     }
     QUORIN_FUZZ_CHECK(kinds.size() >= 3 && kinds.front() == "IHDR" && kinds.back() == "IEND", "chunk order");
@@ -256,8 +259,9 @@ void check_png(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::
     QUORIN_FUZZ_CHECK(raw_size == height * (stride + 1), "IDAT length");
     for (std::size_t y = 0; y < height; ++y) {
         QUORIN_FUZZ_CHECK(raw[y * (stride + 1)] == 0, "filter byte");
-        QUORIN_FUZZ_CHECK(std::memcmp(raw.data() + y * (stride + 1) + 1, rgba.data() + y * stride, stride) == 0,
-                          "a PNG row differs from the canvas");
+        QUORIN_FUZZ_CHECK(
+            std::memcmp(raw.data() + y * (stride + 1) + 1, rgba.data() + y * stride, stride) == 0,
+            "a PNG row differs from the canvas");
     }
 }
 
@@ -345,7 +349,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         context.render(reference, text, options, x, y);
         QUORIN_FUZZ_CHECK(pixels == expected, "render differs from the per-pixel rule");
     }
-    std::vector<std::uint8_t> exact(pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(std::min(length, canvas_bytes)));
+    std::vector<std::uint8_t> exact(
+        pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(std::min(length, canvas_bytes)));
     exact.resize(canvas_bytes);
     check_png(exact, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     if (compare && std::fabs(options.size) <= 64.0f) check_layout_size(fs, text, options);

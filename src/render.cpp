@@ -182,9 +182,9 @@ struct GlyphKeyHash {
 // One drawn glyph's box on the canvas, cut to the drawable quadrant.
 struct InkBox {
     const ScaledGlyph* glyph;
-    std::int32_t x0, y0;                 // the bitmap's top-left pixel
-    std::int64_t left, top;              // first drawable column and row of the box
-    std::int64_t right, bottom;          // one past the last
+    std::int32_t x0, y0;         // the bitmap's top-left pixel
+    std::int64_t left, top;      // first drawable column and row of the box
+    std::int64_t right, bottom;  // one past the last
 };
 
 // The far extent of the coverage a glyph draws.
@@ -237,7 +237,8 @@ std::int64_t far_ink_edge(const EachBox& each_box) {
     each_box([&](const InkBox& b) {
         if (reach(b) > edge) further.push_back(b);
     });
-    std::sort(further.begin(), further.end(), [&](const InkBox& a, const InkBox& b) { return reach(a) > reach(b); });
+    std::sort(further.begin(), further.end(),
+              [&](const InkBox& a, const InkBox& b) { return reach(a) > reach(b); });
     for (const InkBox& box : further) {
         if (reach(box) <= edge) break;
         edge = far_ink<Horizontal>(box, edge);
@@ -269,7 +270,9 @@ CanvasSize layout_size(const FontSystem& fonts, const Quorin& text, const Layout
             const GlyphKey key{g.ch, static_cast<std::uint8_t>(g.style & 3)};
             auto found = scaled.find(key);
             if (found == scaled.end()) {
-                found = scaled.emplace(key, fonts.scale_glyph(g.ch, static_cast<FontStyle>(key.style), g.size)).first;
+                found =
+                    scaled.emplace(key, fonts.scale_glyph(g.ch, static_cast<FontStyle>(key.style), g.size))
+                        .first;
             }
             const ScaledGlyph& glyph = found->second;
             if (glyph.empty()) continue;
@@ -283,8 +286,10 @@ CanvasSize layout_size(const FontSystem& fonts, const Quorin& text, const Layout
                 y0,
                 std::max<std::int64_t>(x0, 0),
                 std::max<std::int64_t>(y0, 0),
-                std::min<std::int64_t>(std::int64_t{x0} + static_cast<std::int64_t>(glyph.width()), drawable_limit),
-                std::min<std::int64_t>(std::int64_t{y0} + static_cast<std::int64_t>(glyph.height()), drawable_limit)};
+                std::min<std::int64_t>(std::int64_t{x0} + static_cast<std::int64_t>(glyph.width()),
+                                       drawable_limit),
+                std::min<std::int64_t>(std::int64_t{y0} + static_cast<std::int64_t>(glyph.height()),
+                                       drawable_limit)};
             if (box.left < box.right && box.top < box.bottom) visit(box);
         }
     };
@@ -364,7 +369,8 @@ struct Deflater {
 // Writes the compressed stream into IDAT chunks of `out`.
 class IdatWriter {
 public:
-    explicit IdatWriter(std::vector<std::uint8_t>& out) : out_(out), deflater_(thread_deflater()), z_(deflater_.fresh()) {
+    explicit IdatWriter(std::vector<std::uint8_t>& out)
+        : out_(out), deflater_(thread_deflater()), z_(deflater_.fresh()) {
         chunk_ = begin_chunk(out_, "IDAT");
     }
     IdatWriter(const IdatWriter&) = delete;

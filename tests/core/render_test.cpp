@@ -268,9 +268,9 @@ TEST(Png, FaultsBeforeReadingAnyPixel) {
         std::uint32_t width, height;
         PngFault fault;
     } cases[] = {
-        {0, 0, PngFault::EmptyCanvas},          {0, 5, PngFault::EmptyCanvas},
-        {5, 0, PngFault::EmptyCanvas},          {0x80000000u, 1, PngFault::TooLarge},
-        {1, 0x80000000u, PngFault::TooLarge},   {0xFFFFFFFFu, 0xFFFFFFFFu, PngFault::TooLarge},
+        {0, 0, PngFault::EmptyCanvas},        {0, 5, PngFault::EmptyCanvas},
+        {5, 0, PngFault::EmptyCanvas},        {0x80000000u, 1, PngFault::TooLarge},
+        {1, 0x80000000u, PngFault::TooLarge}, {0xFFFFFFFFu, 0xFFFFFFFFu, PngFault::TooLarge},
     };
     for (const Case& c : cases) {
         auto png = encode_png(none, c.width, c.height);
@@ -284,12 +284,14 @@ TEST(Png, FaultsBeforeReadingAnyPixel) {
 TEST(Png, RowsRoundTripThroughTheIdatStream) {
     const std::uint32_t width = 97, height = 301;
     std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
-    for (std::size_t k = 0; k < rgba.size(); ++k) rgba[k] = static_cast<std::uint8_t>((k * 2654435761u) >> 13);
+    for (std::size_t k = 0; k < rgba.size(); ++k)
+        rgba[k] = static_cast<std::uint8_t>((k * 2654435761u) >> 13);
     auto png = std::get<std::vector<std::uint8_t>>(encode_png(rgba, width, height));
     ASSERT_GT(png.size(), 8u + 25u + 12u);
     std::vector<std::uint8_t> idat;
     for (std::size_t at = 8; at < png.size();) {
-        const std::size_t length = (std::size_t{png[at]} << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
+        const std::size_t length =
+            (std::size_t{png[at]} << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
         const std::string kind(png.begin() + at + 4, png.begin() + at + 8);
         if (kind == "IDAT") idat.insert(idat.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
         at += 12 + length;
@@ -369,7 +371,8 @@ TEST(LayoutSize, EqualsTheDrawnInkAndLineBoxes) {
                 const CanvasSize got = layout_size(fonts(), text, options);
                 const CanvasSize want = drawn_size(text, options);
                 EXPECT_EQ(got.width, want.width) << legacy << " at " << size << " shadow " << options.shadow;
-                EXPECT_EQ(got.height, want.height) << legacy << " at " << size << " shadow " << options.shadow;
+                EXPECT_EQ(got.height, want.height)
+                    << legacy << " at " << size << " shadow " << options.shadow;
             }
         }
     }
@@ -388,9 +391,11 @@ TEST(LayoutSize, OddOptions) {
         {{std::nullopt, -12.0f, 0.0f, true, TextAlign::Right}, {0, 0}},
         {{std::nullopt, nan, 0.0f, true, TextAlign::Left}, {0, 0}},
         {{std::nullopt, 1e30f, 0.0f, false, TextAlign::Left}, {most, most}},  // too big to draw
-        {{std::nullopt, 12.0f, inf, false, TextAlign::Left}, {static_cast<std::uint32_t>(std::ceil(there)), most}},
+        {{std::nullopt, 12.0f, inf, false, TextAlign::Left},
+         {static_cast<std::uint32_t>(std::ceil(there)), most}},
     };
-    for (const Case& c : cases) EXPECT_EQ(layout_size(fonts(), text, c.options), c.expected) << c.options.size;
+    for (const Case& c : cases)
+        EXPECT_EQ(layout_size(fonts(), text, c.options), c.expected) << c.options.size;
     // A NaN spacing makes the height NaN (no line box) and the second baseline NaN.
     const LayoutOptions nan_spacing{std::nullopt, 12.0f, nan, true, TextAlign::Center};
     EXPECT_EQ(layout_size(fonts(), text, nan_spacing), drawn_size(text, nan_spacing));
