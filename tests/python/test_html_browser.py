@@ -28,7 +28,7 @@ OBFUSCATED_MARK = (0x00, 0xFF, 0x00)  # the page's style for class="obfuscated"
 INJECTED = (0xFF, 0x00, 0xFF)  # what the escaping sample would paint if it were markup
 
 SWATCH_W, SWATCH_H = 120, 40
-FLAG_W, FLAG_H = 280, 80
+FLAG_W, FLAG_H = 260, 80
 
 
 def swatch_box(i):
@@ -41,6 +41,7 @@ def flag_box(i):
 
 LINE_FEED_BOX = (20, 420)
 ESCAPING_BOX = (420, 420)
+ESCAPING_W, ESCAPING_H = 760, 96
 
 COLORS = [(f"§{code}sample", rgb) for _, code, rgb in quorin.named_colors()] + [
     ('{"text":"sample","color":"#12ABEF"}', (0x12, 0xAB, 0xEF)),
@@ -70,8 +71,8 @@ def page():
         x, y = flag_box(i)
         cells.append(f'<div class="flag" style="left:{x}px;top:{y}px">{html_of(FLAG_CODES[name] + "MMMM")}</div>')
     cells.append(f'<div class="lines" style="left:{LINE_FEED_BOX[0]}px;top:{LINE_FEED_BOX[1]}px">{html_of(LINE_FEEDS)}</div>')
-    cells.append(f'<div class="flag" style="left:{ESCAPING_BOX[0]}px;top:{ESCAPING_BOX[1]}px;width:760px;'
-                 f'font-size:16px">{html_of("§0" + ESCAPING)}</div>')
+    cells.append(f'<div class="escaping" style="left:{ESCAPING_BOX[0]}px;top:{ESCAPING_BOX[1]}px">'
+                 f'{html_of("§0" + ESCAPING)}</div>')
     return f"""<!doctype html>
 <meta charset="utf-8">
 <style>
@@ -82,6 +83,7 @@ def page():
           font: 40px/{FLAG_H}px "DejaVu Sans Mono", monospace; padding-left: 10px; }}
   .obfuscated {{ background: rgb{OBFUSCATED_MARK}; }}
   .lines {{ font: 30px/40px "DejaVu Sans Mono", monospace; }}
+  .escaping {{ width: {ESCAPING_W}px; height: {ESCAPING_H}px; background: #fff; font: 16px/24px "DejaVu Sans Mono", monospace; }}
   .lines span {{ background: currentColor; }}
 </style>
 {chr(10).join(cells)}
@@ -196,5 +198,6 @@ def test_line_feeds_break_lines(screenshot):
 def test_markup_in_the_text_is_shown_not_obeyed(screenshot):
     assert INJECTED not in {c for _, _, c in pixels_in(screenshot, 0, 0, WIDTH, HEIGHT)}
     x, y = ESCAPING_BOX
-    text_ink = [1 for _, _, c in pixels_in(screenshot, x, y, 770, 3 * FLAG_H) if sum(c) < 384]
-    assert len(text_ink) > 1000  # the markup's characters, drawn as text
+    box = pixels_in(screenshot, x, y, ESCAPING_W, ESCAPING_H)
+    inked_lines = {py // 24 for _, py, c in box if sum(c) < 384}
+    assert inked_lines == {0, 1, 2}  # the markup's 130 characters, drawn as text on three lines
