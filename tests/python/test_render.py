@@ -487,40 +487,41 @@ def test_one_face_families_draw_unmapped_characters_as_glyph_0(family, ch):
     assert draw_family(ch, family=family) == draw_family(UNMAPPED, family=family)
 
 
-OVERLAP_CANDIDATES = ["\u200c", "\u2630", "\u25d8", "\u2714", "\u26c4", "\u0456", "H", UNMAPPED]
+OVERLAP_CANDIDATES = ["|", "I", "H", "l", UNMAPPED]
 
 
-def overlapping_pair(size):
-    """Two characters whose glyph boxes overlap where the later covers less than the
-    earlier: (first, second, advance of the first), found among OVERLAP_CANDIDATES."""
+def overlapping_pair():
+    """Two characters whose glyphs share a pixel where the later covers less than the earlier:
+    (first, second, size, whole pixels the second is drawn right of the first). No glyph's ink
+    passes its advance, so they meet only at sizes where the gap before the advance is a
+    fraction of a pixel."""
     w, h = 40, 16
-    for first in OVERLAP_CANDIDATES:
-        advance = MODERN.measure_family(first, size, MINECRAFT)
-        if advance != int(advance):
-            continue
-        a = alphas(draw_family(first, w, h, size))
-        for second in OVERLAP_CANDIDATES:
-            b = alphas(shift(draw_family(second, w, h, size), w, h, int(advance), 0))
-            if any(0 < cb < ca for ca, cb in zip(a, b)):
-                return first, second, int(advance)
+    for size in (12.0, 5.0, 3.0):
+        for first in OVERLAP_CANDIDATES:
+            # the pen is positive, so truncating xmin + pen moves the glyph by int(pen)
+            advance = int(MODERN.measure_family(first, size, MINECRAFT))
+            a = alphas(draw_family(first, w, h, size))
+            for second in OVERLAP_CANDIDATES:
+                b = alphas(shift(draw_family(second, w, h, size), w, h, advance, 0))
+                if any(0 < cb < ca for ca, cb in zip(a, b)):
+                    return first, second, size, advance
     return None
 
 
 def test_render_family_later_glyph_replaces_earlier_coverage():
-    pair = overlapping_pair(12.0)
-    if pair is None:
-        pytest.skip("no two candidate glyphs overlap in the current designs")
-    first, second, advance = pair
+    pair = overlapping_pair()
+    assert pair is not None, "no two candidate glyphs overlap"
+    first, second, size, advance = pair
     w, h = 40, 16
-    earlier = draw_family(first, w, h)
-    later = shift(draw_family(second, w, h), w, h, advance, 0)
-    assert draw_family(first + second, w, h) == overlay(earlier, later)
+    earlier = draw_family(first, w, h, size)
+    later = shift(draw_family(second, w, h, size), w, h, advance, 0)
+    assert draw_family(first + second, w, h, size) == overlay(earlier, later)
     # render blends the same two glyphs instead of replacing
     expected = [
         blend(blend((0, 0, 0, 0), (255, 255, 255), e[3]), (255, 255, 255), l[3])
         for e, l in zip(sum(pixels(earlier, w), []), sum(pixels(later, w), []))
     ]
-    assert sum(pixels(draw(plain(first + second), w, h), w), []) == expected
+    assert sum(pixels(draw(plain(first + second), w, h, LayoutOptions(size)), w), []) == expected
 
 
 # ---------------------------------------------------------------------------
