@@ -114,6 +114,9 @@ void Face::decode_other_charmap() {
 // ---------------------------------------------------------------------------
 // Scaled glyphs and drawing
 
+static_assert(sizeof(CoverageRun) == sizeof(FT_Span) && offsetof(CoverageRun, x) == offsetof(FT_Span, x) &&
+              offsetof(CoverageRun, length) == offsetof(FT_Span, len) &&
+              offsetof(CoverageRun, coverage) == offsetof(FT_Span, coverage));
 static_assert(sizeof(ScaledPoint) == sizeof(FT_Vector) && offsetof(ScaledPoint, x) == offsetof(FT_Vector, x) &&
               offsetof(ScaledPoint, y) == offsetof(FT_Vector, y) && std::is_same_v<long, FT_Pos>);
 
@@ -123,13 +126,12 @@ std::int64_t floor_div64(std::int64_t v) noexcept { return v >= 0 ? v / 64 : -((
 std::int64_t ceil_div64(std::int64_t v) noexcept { return -floor_div64(-v); }
 
 // std::llround without the library call: rounds half away from zero. Exact for |v| < 2^52,
-// where v - trunc(v) is computed without rounding.
+// where the conversion truncates toward zero and v - whole is computed without rounding.
 inline std::int64_t round_half_away(double v) noexcept {
-    double whole = std::trunc(v);
-    const double part = v - whole;
-    if (part >= 0.5) whole += 1.0;
-    if (part <= -0.5) whole -= 1.0;
-    return static_cast<std::int64_t>(whole);
+    std::int64_t whole = static_cast<std::int64_t>(v);
+    const double part = v - static_cast<double>(whole);
+    whole += (part >= 0.5) - (part <= -0.5);
+    return whole;
 }
 
 // The outline of `glyph` as FreeType's unscaled loading gives it, for what our reader leaves
@@ -302,12 +304,7 @@ struct ClippedDraw {
     static void spans(int y, int count, const FT_Span* spans, void* user) {
         auto* self = static_cast<ClippedDraw*>(user);
         auto py = static_cast<std::int32_t>(self->row - y);
-        for (int k = 0; k < count; ++k) {
-            // FreeType can report cells of coverage 0; they are no pixels of the glyph.
-            if (spans[k].coverage == 0) continue;
-            self->sink->span(static_cast<std::int32_t>(self->column + spans[k].x), py, spans[k].len,
-                             spans[k].coverage);
-        }
+        self->sink->row(py, self->column, reinterpret_cast<const CoverageRun*>(spans), count);
     }
 
     static void draw(const ScaledGlyph& g, std::int32_t x0, std::int32_t y0, std::uint64_t canvas_width,

@@ -35,6 +35,8 @@ struct GlyphBitmap {
 struct ScaledPoint {
     long x;
     long y;
+    ScaledPoint() noexcept {}  // left uninitialised, so that growing a buffer writes nothing
+    ScaledPoint(long px, long py) noexcept : x(px), y(py) {}
 };
 
 /// Storage for the outlines of one drawing job, reused from glyph to glyph so that drawing a
@@ -99,9 +101,26 @@ bool may_reach_canvas(const Face& face, float size, float x, float y, std::uint6
 /// Receives the coverage of a glyph drawn with draw_clipped: `length` pixels of canvas row
 /// `y` from column `x` on, each with `coverage` (1-255). Rows come in any order, each pixel
 /// at most once.
+/// One run of a row as the rasterizer reports it: `length` pixels from column `x` of the
+/// run's row origin, each with `coverage` (which may be 0: no pixels). Laid out as FT_Span.
+struct CoverageRun {
+    short x;
+    unsigned short length;
+    unsigned char coverage;
+};
+
 class CoverageSink {
 public:
     virtual void span(std::int32_t x, std::int32_t y, std::uint32_t length, std::uint8_t coverage) = 0;
+    /// The `count` runs of canvas row `y`, run k starting at column `column + runs[k].x`.
+    /// By default each run with coverage becomes one span; a sink may take the row at once.
+    virtual void row(std::int32_t y, std::int64_t column, const CoverageRun* runs, int count) {
+        for (int k = 0; k < count; ++k) {
+            // The rasterizer can report runs of coverage 0; they are no pixels of the glyph.
+            if (runs[k].coverage == 0) continue;
+            span(static_cast<std::int32_t>(column + runs[k].x), y, runs[k].length, runs[k].coverage);
+        }
+    }
 
 protected:
     ~CoverageSink() = default;

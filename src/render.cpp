@@ -56,7 +56,7 @@ inline void blend_over(std::uint8_t* pixel, const unsigned (&src_times_sa)[3], u
 // Blends `rgba` at `coverage` over `count` pixels from `p`. Two cases need no arithmetic,
 // because the formula gives the source's bytes exactly: a transparent destination
 // (t = 0, oa = sa, so each channel is src × sa ÷ sa) and full source alpha (t = 0, oa = 255).
-inline void blend_run(std::uint8_t* p, std::uint32_t count, Rgba rgba, std::uint8_t coverage) noexcept {
+[[gnu::always_inline]] inline void blend_run(std::uint8_t* p, std::uint32_t count, Rgba rgba, std::uint8_t coverage) noexcept {
     const unsigned sa = div255(unsigned{coverage} * rgba[3]);
     if (sa == 0) return;
     if (sa == 255) {
@@ -123,6 +123,14 @@ public:
     void span(std::int32_t x, std::int32_t y, std::uint32_t length, std::uint8_t coverage) override {
         std::uint8_t* p = canvas_.run(x, y, length);
         blend_run(p, length, rgba_, coverage);
+    }
+    void row(std::int32_t y, std::int64_t column, const CoverageRun* runs, int count) override {
+        for (int k = 0; k < count; ++k) {
+            if (runs[k].coverage == 0) continue;
+            std::uint32_t length = runs[k].length;
+            std::uint8_t* p = canvas_.run(static_cast<std::int32_t>(column + runs[k].x), y, length);
+            blend_run(p, length, rgba_, runs[k].coverage);
+        }
     }
 
 private:

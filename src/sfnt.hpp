@@ -32,6 +32,8 @@ public:
 struct UnitPoint {
     std::int32_t x;
     std::int32_t y;
+    UnitPoint() noexcept {}  // left uninitialised, so that growing a buffer writes nothing
+    UnitPoint(std::int32_t px, std::int32_t py) noexcept : x(px), y(py) {}
 };
 
 /// A glyph's outline as the font stores it, in font units, composites resolved: points, their
