@@ -136,17 +136,53 @@ bool bind_tuple(const Signature& sig, PyObject* args, PyObject* kwargs, PyObject
 /// "'int' object cannot be converted to 'str'"
 void raise_cannot_convert(PyObject* given, const char* expected) noexcept;
 
+/// A text argument as UTF-8, borrowed from the str where it already is UTF-8 (an ASCII str's
+/// own data, or a UTF-8 copy CPython cached earlier), otherwise encoded into a bytes object
+/// that the argument owns for the call. No UTF-8 copy is left on the caller's str.
+class TextArg {
+public:
+    TextArg(std::string_view view, Ref owner) noexcept : view_(view), owner_(std::move(owner)) {}
+    operator std::string_view() const noexcept { return view_; }
+
+private:
+    std::string_view view_;
+    Ref owner_;  // the encoded bytes, or nothing when borrowed
+};
+
 struct Text {
-    using type = std::string_view;  // borrowed from the str object's UTF-8 cache
+    using type = TextArg;
     static std::optional<type> convert(PyObject* o) noexcept {
         if (!PyUnicode_Check(o)) {
             raise_cannot_convert(o, "str");
             return std::nullopt;
         }
-        Py_ssize_t size = 0;
-        const char* data = PyUnicode_AsUTF8AndSize(o, &size);  // UnicodeEncodeError on lone surrogates
-        if (data == nullptr) return std::nullopt;
-        return type(data, static_cast<std::size_t>(size));
+        if (PyUnicode_READY(o) < 0) return std::nullopt;
+        if (PyUnicode_IS_ASCII(o)) {
+            return TextArg({static_cast<const char*>(PyUnicode_DATA(o)),
+                            static_cast<std::size_t>(PyUnicode_GET_LENGTH(o))},
+                           Ref());
+        }
+        auto* compact = reinterpret_cast<PyCompactUnicodeObject*>(o);
+        if (PyUnicode_IS_COMPACT(o) && compact->utf8 != nullptr) {
+            return TextArg({compact->utf8, static_cast<std::size_t>(compact->utf8_length)}, Ref());
+        }
+        // UnicodeEncodeError on lone surrogates, as every conversion to UTF-8 raises it.
+        Ref encoded = Ref::steal(PyUnicode_AsUTF8String(o));
+        if (!encoded) return std::nullopt;
+        std::string_view view(PyBytes_AS_STRING(encoded.get()), static_cast<std::size_t>(PyBytes_GET_SIZE(encoded.get())));
+        return TextArg(view, std::move(encoded));
+    }
+};
+
+/// A str argument, borrowed as it is, for code that reads CPython's storage itself.
+struct Str {
+    using type = PyObject*;
+    static std::optional<type> convert(PyObject* o) noexcept {
+        if (!PyUnicode_Check(o)) {
+            raise_cannot_convert(o, "str");
+            return std::nullopt;
+        }
+        return o;
     }
 };
 
