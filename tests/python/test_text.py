@@ -118,6 +118,15 @@ def test_lone_surrogates_raise_the_utf8_encoding_error(call, text, position):
     assert str(error.value).endswith(f"in position {position}: surrogates not allowed")
 
 
+@given(st.lists(st.sampled_from(["a", "x" * 17, "\x7f", "\x80", "é", "ÿ", "Ā", "日", "\uffff", "😀", "\U0010ffff"]),
+                max_size=40).map("".join) | st.text(max_size=40))
+def test_texts_come_back_in_their_own_width(text):
+    # Encoded to UTF-8 on the way in and built from it on the way out: equal, and stored in
+    # the same width as the str Python made (so of the same size).
+    plain = Quorin().span(text).build().plain_text()
+    assert plain == text and hash(plain) == hash(text) and sys.getsizeof(plain) == sys.getsizeof(text)
+
+
 TEN_MB = 10 * 1024 * 1024
 
 

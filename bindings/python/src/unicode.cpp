@@ -144,7 +144,202 @@ PyObject* count_units(PyObject* text, const Unit* p, std::size_t n) noexcept {
     return new_uint(first + keep_visible<false>(p + first, n - first, static_cast<Unit*>(nullptr)));
 }
 
+// ---------------------------------------------------------------------------
+// Encoding to UTF-8
+
+// True when the block at `p` is all ASCII.
+template <typename Unit>
+bool block_is_ascii(const Unit* p) noexcept {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if constexpr (sizeof(Unit) == 1) return _mm_movemask_epi8(v) == 0;
+    const __m128i high = _mm_and_si128(v, broadcast<Unit>(sizeof(Unit) == 2 ? 0xFF80u : 0xFFFFFF80u));
+    return _mm_movemask_epi8(equal_units<Unit>(high, _mm_setzero_si128())) == 0xFFFF;
+#else
+    bool ascii = true;
+    for (std::size_t k = 0; k < block<Unit>; ++k) ascii &= p[k] < 0x80;
+    return ascii;
+#endif
+}
+
+// Bytes of the UTF-8 form of `p`.
+template <typename Unit>
+std::size_t utf8_length(const Unit* p, std::size_t n) noexcept {
+    std::size_t extra = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t c = p[i];
+        extra += (c >= 0x80) + (c >= 0x800) + (c >= 0x10000);
+    }
+    return n + extra;
+}
+
+// Writes the UTF-8 form of `p` (no surrogates) to `out`, ASCII blocks at once.
+template <typename Unit>
+void encode_units(const Unit* p, std::size_t n, char* out) noexcept {
+    std::size_t i = 0;
+    while (i < n) {
+        if (i + block<Unit> <= n && block_is_ascii(p + i)) {
+            for (std::size_t k = 0; k < block<Unit>; ++k) out[k] = static_cast<char>(p[i + k]);
+            out += block<Unit>;
+            i += block<Unit>;
+            continue;
+        }
+        const std::size_t end = i + block<Unit> <= n ? i + block<Unit> : n;
+        for (; i < end; ++i) {
+            const std::uint32_t c = p[i];
+            if (c < 0x80) {
+                *out++ = static_cast<char>(c);
+            } else if (c < 0x800) {
+                *out++ = static_cast<char>(0xC0 | (c >> 6));
+                *out++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                *out++ = static_cast<char>(0xE0 | (c >> 12));
+                *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                *out++ = static_cast<char>(0xF0 | (c >> 18));
+                *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+    }
+}
+
+template <typename Unit>
+PyObject* utf8_bytes_of_units(PyObject* text, const Unit* p, std::size_t n) noexcept {
+    if (has_surrogate(p, n)) return raise_encode_error(text);
+    const std::size_t size = utf8_length(p, n);
+    PyObject* bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size));
+    if (bytes == nullptr) return nullptr;
+    encode_units(p, n, PyBytes_AS_STRING(bytes));
+    return bytes;
+}
+
+// ---------------------------------------------------------------------------
+// Decoding from UTF-8
+
+// What a strict scan of UTF-8 text finds: its code points and the widest of them, as a
+// storage width (1, 2 or 4); width 0 when the text is not strictly valid.
+struct Utf8Scan {
+    std::size_t code_points = 0;
+    int width = 1;
+};
+
+Utf8Scan scan_utf8(const unsigned char* s, std::size_t n) noexcept {
+    Utf8Scan scan;
+    std::size_t i = 0;
+    std::uint32_t widest = 0;
+    while (i < n) {
+        if (i + 16 <= n && block_is_ascii(s + i)) {
+            i += 16;
+            scan.code_points += 16;
+            continue;
+        }
+        const unsigned b = s[i];
+        if (b < 0x80) {
+            ++i;
+            ++scan.code_points;
+            continue;
+        }
+        std::size_t len;
+        std::uint32_t c;
+        if (b >= 0xC2 && b <= 0xDF) {
+            len = 2;
+            c = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            c = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            c = b & 0x07;
+        } else {
+            return {0, 0};
+        }
+        if (n - i < len) return {0, 0};
+        for (std::size_t k = 1; k < len; ++k) {
+            const unsigned t = s[i + k];
+            if ((t & 0xC0) != 0x80) return {0, 0};
+            c = (c << 6) | (t & 0x3F);
+        }
+        // Overlong forms, surrogates and values beyond U+10FFFF are not strict UTF-8.
+        if ((len == 3 && c < 0x800) || (len == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
+            (c >= 0xD800 && c <= 0xDFFF)) {
+            return {0, 0};
+        }
+        widest = c > widest ? c : widest;
+        i += len;
+        ++scan.code_points;
+    }
+    scan.width = widest < 0x100 ? 1 : widest < 0x10000 ? 2 : 4;
+    return scan;
+}
+
+// Decodes strictly valid UTF-8 into units of `Unit`, each code point fitting one.
+template <typename Unit>
+void decode_units(const unsigned char* s, std::size_t n, Unit* out) noexcept {
+    std::size_t i = 0;
+    while (i < n) {
+        if (i + 16 <= n && block_is_ascii(s + i)) {
+            for (std::size_t k = 0; k < 16; ++k) out[k] = s[i + k];
+            out += 16;
+            i += 16;
+            continue;
+        }
+        const unsigned b = s[i];
+        if (b < 0x80) {
+            *out++ = static_cast<Unit>(b);
+            ++i;
+        } else if (b < 0xE0) {
+            *out++ = static_cast<Unit>(((b & 0x1F) << 6) | (s[i + 1] & 0x3F));
+            i += 2;
+        } else if (b < 0xF0) {
+            *out++ = static_cast<Unit>(((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
+            i += 3;
+        } else {
+            *out++ = static_cast<Unit>(((b & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) |
+                                       (s[i + 3] & 0x3F));
+            i += 4;
+        }
+    }
+}
+
 }  // namespace
+
+PyObject* utf8_bytes_of_str(PyObject* text) noexcept {
+    if (PyUnicode_READY(text) < 0) return nullptr;
+    const auto n = static_cast<std::size_t>(PyUnicode_GET_LENGTH(text));
+    const void* data = PyUnicode_DATA(text);
+    switch (PyUnicode_KIND(text)) {
+        case PyUnicode_1BYTE_KIND: return utf8_bytes_of_units(text, static_cast<const Py_UCS1*>(data), n);
+        case PyUnicode_2BYTE_KIND: return utf8_bytes_of_units(text, static_cast<const Py_UCS2*>(data), n);
+        default: return utf8_bytes_of_units(text, static_cast<const Py_UCS4*>(data), n);
+    }
+}
+
+PyObject* str_from_utf8(std::string_view text) noexcept {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    const Utf8Scan scan = scan_utf8(s, n);
+    if (scan.width == 0) {
+        return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(n), "surrogatepass");
+    }
+    const Py_UCS4 widest = scan.code_points == n ? 0x7F : scan.width == 1 ? 0xFF : scan.width == 2 ? 0xFFFF : 0x10FFFF;
+    // The str's maximum only chooses its width; CPython keeps no other use of it.
+    PyObject* str = PyUnicode_New(static_cast<Py_ssize_t>(scan.code_points), widest);
+    if (str == nullptr) return nullptr;
+    void* data = PyUnicode_DATA(str);
+    if (scan.code_points == n) {
+        std::memcpy(data, s, n);
+    } else if (scan.width == 1) {
+        decode_units(s, n, static_cast<Py_UCS1*>(data));
+    } else if (scan.width == 2) {
+        decode_units(s, n, static_cast<Py_UCS2*>(data));
+    } else {
+        decode_units(s, n, static_cast<Py_UCS4*>(data));
+    }
+    return str;
+}
 
 PyObject* strip_codes_of_str(PyObject* text) noexcept {
     if (PyUnicode_READY(text) < 0) return nullptr;

@@ -1,6 +1,8 @@
 // Legacy-code work straight on CPython's own str storage (1, 2 or 4 bytes a code point), so
 // that strip_codes and count_visible_chars neither encode their argument to UTF-8 nor leave
 // CPython's cached UTF-8 copy on it. They give exactly what the core's UTF-8 functions give.
+// (unicode.cpp also defines the two conversions binding.hpp declares: utf8_bytes_of_str and
+// str_from_utf8.)
 #pragma once
 
 #include "binding.hpp"
