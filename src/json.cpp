@@ -328,6 +328,7 @@ private:
         ++pos_;  // the opening quote
         std::size_t start = pos_;
         pos_ = offset_of(find_special(in_.data() + pos_, in_.data() + in_.size()));
+        ++doc_.strings_;
         if (!at_end() && peek() == '"') {
             push(Kind::String, false, false, start, pos_ - start);
             ++pos_;
@@ -693,7 +694,10 @@ ParseResult try_parse_json_component(std::string_view input) {
     auto parsed = Document::parse(input);
     if (auto* error = std::get_if<ParseError>(&parsed)) return std::move(*error);
     std::vector<Span> spans;
-    extract_spans(std::get<Document>(parsed).root(), std::nullopt, Style{}, spans);
+    const Document& doc = std::get<Document>(parsed);
+    // Most texts give one span; reserving for every string (keys too) avoids regrowing.
+    spans.reserve(doc.string_count());
+    extract_spans(doc.root(), std::nullopt, Style{}, spans);
     return Quorin(std::move(spans));
 }
 

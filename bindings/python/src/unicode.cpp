@@ -165,12 +165,39 @@ bool block_is_ascii(const Unit* p) noexcept {
 // Bytes of the UTF-8 form of `p`.
 template <typename Unit>
 std::size_t utf8_length(const Unit* p, std::size_t n) noexcept {
-    std::size_t extra = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t c = p[i];
-        extra += (c >= 0x80) + (c >= 0x800) + (c >= 0x10000);
+    std::size_t extra = 0, i = 0;
+    while (i < n) {
+        if (i + block<Unit> <= n && block_is_ascii(p + i)) {
+            i += block<Unit>;
+            continue;
+        }
+        const std::size_t end = i + block<Unit> <= n ? i + block<Unit> : n;
+        for (; i < end; ++i) {
+            const std::uint32_t c = p[i];
+            extra += (c >= 0x80) + (c >= 0x800) + (c >= 0x10000);
+        }
     }
     return n + extra;
+}
+
+// Stores the ASCII block at `p` as bytes.
+template <typename Unit>
+void store_ascii_block(const Unit* p, char* out) noexcept {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if constexpr (sizeof(Unit) == 1) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    } else if constexpr (sizeof(Unit) == 2) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
+    } else {
+        const __m128i words = _mm_packs_epi32(v, v);
+        const __m128i bytes = _mm_packus_epi16(words, words);
+        const int four = _mm_cvtsi128_si32(bytes);
+        std::memcpy(out, &four, 4);
+    }
+#else
+    for (std::size_t k = 0; k < block<Unit>; ++k) out[k] = static_cast<char>(p[k]);
+#endif
 }
 
 // Writes the UTF-8 form of `p` (no surrogates) to `out`, ASCII blocks at once.
@@ -179,7 +206,7 @@ void encode_units(const Unit* p, std::size_t n, char* out) noexcept {
     std::size_t i = 0;
     while (i < n) {
         if (i + block<Unit> <= n && block_is_ascii(p + i)) {
-            for (std::size_t k = 0; k < block<Unit>; ++k) out[k] = static_cast<char>(p[i + k]);
+            store_ascii_block(p + i, out);
             out += block<Unit>;
             i += block<Unit>;
             continue;
