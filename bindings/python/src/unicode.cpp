@@ -87,30 +87,71 @@ std::size_t find_section(const Unit* p, std::size_t from, std::size_t n) noexcep
     }
 }
 
+// One bit a unit: which units of the block at `p` are section signs.
+template <typename Unit>
+unsigned sign_bits(const Unit* p) noexcept {
+#if defined(__SSE2__)
+    const __m128i equal = equal_units<Unit>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                            broadcast<Unit>(section_sign));
+    if constexpr (sizeof(Unit) == 1) return static_cast<unsigned>(_mm_movemask_epi8(equal));
+    if constexpr (sizeof(Unit) == 2) {
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(equal, equal))) & 0xFFu;
+    }
+    if constexpr (sizeof(Unit) == 4) return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(equal)));
+#else
+    unsigned bits = 0;
+    for (std::size_t k = 0; k < block<Unit>; ++k) bits |= unsigned{p[k] == section_sign} << k;
+    return bits;
+#endif
+}
+
 // Walks `p` dropping each "§" with the unit after it (a trailing "§" alone), as the core's
 // strip_codes drops a sign and the code point after it; a sign that is itself the code of
-// the sign before it starts nothing. With Write, the kept units go to `out` (room for n).
-// Returns the number kept. Blocks without a sign are taken whole; the rest unit by unit,
-// without branches.
+// the sign before it starts nothing. With Write, the kept units go to `out`, which needs
+// room for n units and 16 bytes more. Returns the number kept.
+//
+// A block at a time: from the block's sign bits, the codes they drop; then the kept runs,
+// each copied with one 16-byte move (the next run overwrites what a move wrote past its
+// own). Only blocks with a whole block after them are taken so, so that no move reads past
+// the text; the last units go one by one, without branches.
 template <bool Write, typename Unit>
 std::size_t keep_visible(const Unit* p, std::size_t n, Unit* out) noexcept {
+    constexpr std::size_t units = block<Unit>;
+    constexpr unsigned all = (1u << units) - 1;
     std::size_t i = 0, kept = 0;
-    unsigned skip = 0;  // 1 when the unit at i is the code of a sign
-    while (i < n) {
-        if (skip == 0 && i + block<Unit> <= n && !block_has_section(p + i)) {
-            if constexpr (Write) std::memcpy(out + kept, p + i, 16);
-            i += block<Unit>;
-            kept += block<Unit>;
-            continue;
+    unsigned carry = 0;  // 1 when the block's first unit is the code of the last sign before it
+    for (; i + 2 * units <= n; i += units) {
+        const unsigned signs = sign_bits(p + i);
+        unsigned codes = carry;
+        // A sign that is not itself a code makes the unit after it one.
+        for (unsigned rest = signs; rest != 0; rest &= rest - 1) {
+            const auto at = static_cast<unsigned>(__builtin_ctz(rest));
+            codes |= ((~codes >> at) & 1u) << (at + 1);
         }
-        const std::size_t end = i + block<Unit> <= n ? i + block<Unit> : n;
-        for (; i < end; ++i) {
-            const Unit c = p[i];
-            const unsigned is_sign = c == section_sign;
-            if constexpr (Write) out[kept] = c;
-            kept += 1 - (skip | is_sign);
-            skip = is_sign & (skip ^ 1);
+        carry = (codes >> units) & 1u;
+        unsigned keep = ~(signs | codes) & all;
+        if constexpr (!Write) {
+            kept += static_cast<std::size_t>(__builtin_popcount(keep));
+        } else if (keep == all) {
+            std::memcpy(out + kept, p + i, 16);
+            kept += units;
+        } else {
+            while (keep != 0) {
+                const auto start = static_cast<unsigned>(__builtin_ctz(keep));
+                const auto run = static_cast<unsigned>(__builtin_ctz(~(keep >> start)));
+                std::memcpy(out + kept, p + i + start, 16);
+                kept += run;
+                keep &= ~(((1u << run) - 1) << start);
+            }
         }
+    }
+    unsigned skip = carry;  // 1 when the unit at i is the code of a sign
+    for (; i < n; ++i) {
+        const Unit c = p[i];
+        const unsigned is_sign = c == section_sign;
+        if constexpr (Write) out[kept] = c;
+        kept += 1 - (skip | is_sign);
+        skip = is_sign & (skip ^ 1);
     }
     return kept;
 }
@@ -128,7 +169,7 @@ PyObject* strip_units(PyObject* text, const Unit* p, std::size_t n, int kind) no
     if (has_surrogate(p, n)) return raise_encode_error(text);
     const std::size_t first = find_section(p, 0, n);
     if (first == n) return Py_NewRef(text);
-    std::unique_ptr<Unit[]> kept(new (std::nothrow) Unit[n]);
+    std::unique_ptr<Unit[]> kept(new (std::nothrow) Unit[n + block<Unit>]);  // room for the last 16-byte move
     if (!kept) return PyErr_NoMemory();
     std::memcpy(kept.get(), p, first * sizeof(Unit));
     const std::size_t count = first + keep_visible<true>(p + first, n - first, kept.get() + first);
