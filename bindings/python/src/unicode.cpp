@@ -343,13 +343,38 @@ Utf8Scan scan_utf8(const unsigned char* s, std::size_t n) noexcept {
     return scan;
 }
 
+// Stores 16 ASCII bytes as 16 units of `Unit`.
+template <typename Unit>
+void widen_ascii_block(const unsigned char* s, Unit* out) noexcept {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i zero = _mm_setzero_si128();
+    if constexpr (sizeof(Unit) == 1) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    } else {
+        const __m128i low = _mm_unpacklo_epi8(v, zero), high = _mm_unpackhi_epi8(v, zero);
+        if constexpr (sizeof(Unit) == 2) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), high);
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(low, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(low, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpacklo_epi16(high, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm_unpackhi_epi16(high, zero));
+        }
+    }
+#else
+    for (std::size_t k = 0; k < 16; ++k) out[k] = s[k];
+#endif
+}
+
 // Decodes strictly valid UTF-8 into units of `Unit`, each code point fitting one.
 template <typename Unit>
 void decode_units(const unsigned char* s, std::size_t n, Unit* out) noexcept {
     std::size_t i = 0;
     while (i < n) {
         if (i + 16 <= n && block_is_ascii(s + i)) {
-            for (std::size_t k = 0; k < 16; ++k) out[k] = s[i + k];
+            widen_ascii_block(s + i, out);
             out += 16;
             i += 16;
             continue;
