@@ -471,14 +471,15 @@ import quorin
 
 line = sys.argv[1]
 quorin.strip_codes(line)  # the module's first call, which warms code shared by every call
-fresh = [line.encode().decode() for _ in range(20001)]
+first_line = line.encode().decode()
 start = time.perf_counter()
 fonts = quorin.FontSystem.modern()
-fonts.measure(fresh[0], 16.0)
+fonts.measure(first_line, 16.0)
 first = time.perf_counter() - start
+fresh = [line.encode().decode() for _ in range(18000)]
 rounds = []
 for r in range(9):
-    batch = fresh[1 + r * 2000: 1 + (r + 1) * 2000]
+    batch = fresh[r * 2000: (r + 1) * 2000]
     start = time.perf_counter()
     for s in batch:
         fonts.measure(s, 16.0)

@@ -66,6 +66,11 @@ void raise_internal(const char* message) noexcept;
 /// where no exception can be raised.
 void report_unraisable(const char* message, PyObject* context) noexcept;
 
+/// Maps the module's machine code into memory now, at import, so that the first call of each
+/// function does not wait for its code pages to be faulted in one by one (a hint: failures
+/// are ignored). The font data is not touched.
+void map_module_code() noexcept;
+
 template <typename F>
 PyObject* guard(F&& body) noexcept {
     try {

@@ -495,6 +495,7 @@ PyObject* init_module() noexcept {
         Py_INCREF(cached_module);
         return cached_module;
     }
+    map_module_code();
     Ref module = Ref::steal(PyModule_Create2(&module_def, 1013));
     if (!module || !setup(module.get())) return nullptr;
     cached_module = Py_NewRef(module.get());
