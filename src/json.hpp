@@ -136,7 +136,7 @@ private:
     std::string_view input_;
     std::vector<Node> nodes_;
     std::size_t strings_ = 0;  // string values and keys, a bound on the spans a walk makes per text
-    std::string decoded_;  // the texts of strings holding escapes, back to back
+    std::string decoded_;      // the texts of strings holding escapes, back to back
 };
 
 // ---------------------------------------------------------------------------

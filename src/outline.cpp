@@ -117,7 +117,8 @@ void Face::decode_other_charmap() {
 static_assert(sizeof(CoverageRun) == sizeof(FT_Span) && offsetof(CoverageRun, x) == offsetof(FT_Span, x) &&
               offsetof(CoverageRun, length) == offsetof(FT_Span, len) &&
               offsetof(CoverageRun, coverage) == offsetof(FT_Span, coverage));
-static_assert(sizeof(ScaledPoint) == sizeof(FT_Vector) && offsetof(ScaledPoint, x) == offsetof(FT_Vector, x) &&
+static_assert(sizeof(ScaledPoint) == sizeof(FT_Vector) &&
+              offsetof(ScaledPoint, x) == offsetof(FT_Vector, x) &&
               offsetof(ScaledPoint, y) == offsetof(FT_Vector, y) && std::is_same_v<long, FT_Pos>);
 
 namespace {
@@ -138,7 +139,8 @@ inline std::int64_t round_half_away(double v) noexcept {
 // to FreeType. Requires the FreeType lock held; false when FreeType has no outline for it.
 bool load_with_freetype(FT_Face ft, std::uint32_t glyph, UnitOutline& out) {
     out.clear();
-    if (FT_Load_Glyph(ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
+    if (FT_Load_Glyph(ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+        return false;
     if (ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
     const FT_Outline& o = ft->glyph->outline;
     if (o.n_points <= 0 || o.n_contours <= 0) return false;
@@ -240,8 +242,8 @@ bool may_reach_canvas(const Face& face, float size, float x, float y, std::uint6
     const double left = box.x_min * s, right = box.x_max * s;
     const double bottom = box.y_min * s, top = box.y_max * s;
     const double px = x, py = y;
-    if (!(std::fabs(px) < limit && std::fabs(py) < limit && std::fabs(left) < limit && std::fabs(right) < limit &&
-          std::fabs(bottom) < limit && std::fabs(top) < limit)) {
+    if (!(std::fabs(px) < limit && std::fabs(py) < limit && std::fabs(left) < limit &&
+          std::fabs(right) < limit && std::fabs(bottom) < limit && std::fabs(top) < limit)) {
         return true;
     }
     const double w = static_cast<double>(std::min<std::uint64_t>(canvas_width, std::uint64_t{1} << 31));
@@ -261,7 +263,8 @@ FT_Outline outline_over(const ScaledPoint* points, const UnitOutline& units) {
     o.n_contours = static_cast<decltype(o.n_contours)>(units.contour_ends.size());
     o.points = reinterpret_cast<FT_Vector*>(const_cast<ScaledPoint*>(points));
     o.tags = reinterpret_cast<decltype(o.tags)>(const_cast<unsigned char*>(units.tags.data()));
-    o.contours = reinterpret_cast<decltype(o.contours)>(const_cast<std::uint16_t*>(units.contour_ends.data()));
+    o.contours =
+        reinterpret_cast<decltype(o.contours)>(const_cast<std::uint16_t*>(units.contour_ends.data()));
     o.flags = 0;
     return o;
 }

@@ -41,7 +41,8 @@ constexpr Reciprocals reciprocals;
 
 // One pixel of source-over with source alpha sa (1-254) over a destination with alpha da
 // (1-255): the arithmetic of the division form, term by term.
-inline void blend_over(std::uint8_t* pixel, const unsigned (&src_times_sa)[3], unsigned sa, unsigned da) noexcept {
+inline void blend_over(std::uint8_t* pixel, const unsigned (&src_times_sa)[3], unsigned sa,
+                       unsigned da) noexcept {
     const unsigned t = (255 - sa) * da;
     const unsigned oa = sa + div255(t);
     const std::uint64_t by_oa = reciprocals.of[oa];
@@ -56,7 +57,8 @@ inline void blend_over(std::uint8_t* pixel, const unsigned (&src_times_sa)[3], u
 // Blends `rgba` at `coverage` over `count` pixels from `p`. Two cases need no arithmetic,
 // because the formula gives the source's bytes exactly: a transparent destination
 // (t = 0, oa = sa, so each channel is src × sa ÷ sa) and full source alpha (t = 0, oa = 255).
-[[gnu::always_inline]] inline void blend_run(std::uint8_t* p, std::uint32_t count, Rgba rgba, std::uint8_t coverage) noexcept {
+[[gnu::always_inline]] inline void blend_run(std::uint8_t* p, std::uint32_t count, Rgba rgba,
+                                             std::uint8_t coverage) noexcept {
     const unsigned sa = div255(unsigned{coverage} * rgba[3]);
     if (sa == 0) return;
     if (sa == 255) {

@@ -185,8 +185,9 @@ std::unique_ptr<Face> Face::parse(embedded::FontFile file, std::string_view what
         // Another format, or none: FreeType decodes the map once, into sorted pairs.
         face->decode_other_charmap();
     }
-    face->box_ = {static_cast<std::int16_t>(be16(head.data + 36)), static_cast<std::int16_t>(be16(head.data + 38)),
-                  static_cast<std::int16_t>(be16(head.data + 40)), static_cast<std::int16_t>(be16(head.data + 42))};
+    face->box_ = {
+        static_cast<std::int16_t>(be16(head.data + 36)), static_cast<std::int16_t>(be16(head.data + 38)),
+        static_cast<std::int16_t>(be16(head.data + 40)), static_cast<std::int16_t>(be16(head.data + 42))};
     // The glyph data is optional here: without it, drawing leaves the outlines to FreeType.
     TableRef glyf = dir.find("glyf", out_of_bounds);
     TableRef loca = out_of_bounds ? TableRef{} : dir.find("loca", out_of_bounds);
@@ -201,7 +202,6 @@ std::unique_ptr<Face> Face::parse(embedded::FontFile file, std::string_view what
     face->fill_latin1_advances();
     return face;
 }
-
 
 std::uint16_t Face::glyph_advance_units(std::uint32_t glyph) const noexcept {
     std::uint32_t record = std::min(glyph, num_hmetrics_ - 1);
@@ -378,7 +378,8 @@ bool Face::append_outline(std::uint32_t glyph, std::int32_t dx, std::int32_t dy,
                 x = in.s8();
                 y = in.s8();
             }
-            if (!in.ok || !(flags & args_are_xy) || (flags & (has_scale | has_xy_scale | has_2x2))) return false;
+            if (!in.ok || !(flags & args_are_xy) || (flags & (has_scale | has_xy_scale | has_2x2)))
+                return false;
             if (!append_outline(component, dx + x, dy + y, depth + 1, out)) return false;
         } while (flags & more_components);
         return true;
@@ -412,7 +413,8 @@ bool Face::append_outline(std::uint32_t glyph, std::int32_t dx, std::int32_t dy,
         std::size_t count = 1;
         if (flag & repeat_flag) count += in.u8();
         if (!in.ok || count > n - k) return false;
-        for (std::size_t r = 0; r < count; ++r, ++k) out.points[first_point + k].x = static_cast<std::int32_t>(flag);
+        for (std::size_t r = 0; r < count; ++r, ++k)
+            out.points[first_point + k].x = static_cast<std::int32_t>(flag);
     }
     std::int32_t x = 0;
     for (std::size_t k = 0; k < n; ++k) {

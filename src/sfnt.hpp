@@ -129,7 +129,7 @@ private:
 
     embedded::FontFile file_{};
     std::string_view what_;
-    mutable FT_FaceRec_* ft_ = nullptr;  // guarded by the FreeType lock
+    mutable FT_FaceRec_* ft_ = nullptr;                // guarded by the FreeType lock
     mutable std::atomic<bool> freetype_ready_{false};  // set once ft_ is made
     float units_per_em_ = 0.0f;
     float ascent_ = 0.0f;
@@ -157,7 +157,8 @@ private:
     std::uint32_t loca_count_ = 0;
     bool loca_long_ = false;
 
-    bool append_outline(std::uint32_t glyph, std::int32_t dx, std::int32_t dy, int depth, UnitOutline& out) const;
+    bool append_outline(std::uint32_t glyph, std::int32_t dx, std::int32_t dy, int depth,
+                        UnitOutline& out) const;
 };
 
 }  // namespace quorin

@@ -99,6 +99,17 @@ def test_strip_codes_returns_its_argument_when_nothing_is_stripped(text):
     assert quorin.strip_codes(text) is text
 
 
+class Text(str):
+    pass
+
+
+@pytest.mark.parametrize("text", ["plain", "Grüße", "§aGrüße", "日本§l語"])
+def test_a_str_subclass_gives_an_exact_str(text):
+    assert type(quorin.strip_codes(Text(text))) is str
+    assert quorin.strip_codes(Text(text)) == reference_strip(text)
+    assert quorin.count_visible_chars(Text(text)) == len(reference_strip(text))
+
+
 @pytest.mark.parametrize("text", ["§aGrüße", "§c日本語", "§b😀", "é" * 1000])
 def test_no_utf8_copy_is_left_on_the_argument(text):
     text = text.encode().decode()

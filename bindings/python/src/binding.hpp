@@ -184,7 +184,8 @@ struct Text {
         // UnicodeEncodeError on lone surrogates, as every conversion to UTF-8 raises it.
         Ref encoded = Ref::steal(utf8_bytes_of_str(o));
         if (!encoded) return std::nullopt;
-        std::string_view view(PyBytes_AS_STRING(encoded.get()), static_cast<std::size_t>(PyBytes_GET_SIZE(encoded.get())));
+        std::string_view view(PyBytes_AS_STRING(encoded.get()),
+                              static_cast<std::size_t>(PyBytes_GET_SIZE(encoded.get())));
         return TextArg(view, std::move(encoded));
     }
 };

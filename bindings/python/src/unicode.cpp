@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -164,17 +162,42 @@ PyObject* raise_encode_error(PyObject* text) noexcept {
     return nullptr;
 }
 
+// `text` itself when it is an exact str; an equal new str for an instance of a subclass.
+template <typename Unit>
+PyObject* unchanged(PyObject* text, const Unit* p, std::size_t n, int kind) noexcept {
+    if (PyUnicode_CheckExact(text)) return Py_NewRef(text);
+    return PyUnicode_FromKindAndData(kind, p, static_cast<Py_ssize_t>(n));
+}
+
+// The storage width a str of these units needs: 1 (ASCII or Latin-1), 2 or 4. An OR of all
+// the units decides it exactly, the limits being powers of two.
+template <typename Unit>
+Py_UCS4 widest_class(const Unit* p, std::size_t n) noexcept {
+    std::uint32_t all = 0;
+    for (std::size_t k = 0; k < n; ++k) all |= p[k];
+    return all < 0x80 ? 0x7F : all < 0x100 ? 0xFF : all < 0x10000 ? 0xFFFF : 0x10FFFF;
+}
+
 template <typename Unit>
 PyObject* strip_units(PyObject* text, const Unit* p, std::size_t n, int kind) noexcept {
     if (has_surrogate(p, n)) return raise_encode_error(text);
     const std::size_t first = find_section(p, 0, n);
-    if (first == n) return Py_NewRef(text);
-    std::unique_ptr<Unit[]> kept(new (std::nothrow) Unit[n + block<Unit>]);  // room for the last 16-byte move
-    if (!kept) return PyErr_NoMemory();
-    std::memcpy(kept.get(), p, first * sizeof(Unit));
-    const std::size_t count = first + keep_visible<true>(p + first, n - first, kept.get() + first);
-    // CPython finds the widest kept code point and stores the result in that width.
-    return PyUnicode_FromKindAndData(kind, kept.get(), static_cast<Py_ssize_t>(count));
+    if (first == n) return unchanged(text, p, n, kind);
+    // Stripped straight into a str of the argument's width (with room for the last 16-byte
+    // move), which is kept, shortened, when the result needs that width; otherwise CPython
+    // copies it into the narrower one.
+    const Py_UCS4 source_class = PyUnicode_MAX_CHAR_VALUE(text);
+    Ref wide = Ref::steal(PyUnicode_New(static_cast<Py_ssize_t>(n + block<Unit>), source_class));
+    if (!wide) return nullptr;
+    Unit* out = static_cast<Unit*>(PyUnicode_DATA(wide.get()));
+    std::memcpy(out, p, first * sizeof(Unit));
+    const std::size_t count = first + keep_visible<true>(p + first, n - first, out + first);
+    if (widest_class(out, count) != source_class) {
+        return PyUnicode_FromKindAndData(kind, out, static_cast<Py_ssize_t>(count));
+    }
+    PyObject* result = wide.release();
+    if (PyUnicode_Resize(&result, static_cast<Py_ssize_t>(count)) < 0) return nullptr;  // freed it
+    return result;
 }
 
 template <typename Unit>
@@ -390,8 +413,8 @@ void decode_units(const unsigned char* s, std::size_t n, Unit* out) noexcept {
             *out++ = static_cast<Unit>(((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
             i += 3;
         } else {
-            *out++ = static_cast<Unit>(((b & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) |
-                                       (s[i + 3] & 0x3F));
+            *out++ = static_cast<Unit>(((b & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) |
+                                       ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F));
             i += 4;
         }
     }
@@ -417,7 +440,10 @@ PyObject* str_from_utf8(std::string_view text) noexcept {
     if (scan.width == 0) {
         return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(n), "surrogatepass");
     }
-    const Py_UCS4 widest = scan.code_points == n ? 0x7F : scan.width == 1 ? 0xFF : scan.width == 2 ? 0xFFFF : 0x10FFFF;
+    const Py_UCS4 widest = scan.code_points == n ? 0x7F
+                           : scan.width == 1     ? 0xFF
+                           : scan.width == 2     ? 0xFFFF
+                                                 : 0x10FFFF;
     // The str's maximum only chooses its width; CPython keeps no other use of it.
     PyObject* str = PyUnicode_New(static_cast<Py_ssize_t>(scan.code_points), widest);
     if (str == nullptr) return nullptr;
@@ -436,10 +462,11 @@ PyObject* str_from_utf8(std::string_view text) noexcept {
 
 PyObject* strip_codes_of_str(PyObject* text) noexcept {
     if (PyUnicode_READY(text) < 0) return nullptr;
-    // An ASCII str holds no "§".
-    if (PyUnicode_IS_ASCII(text)) return Py_NewRef(text);
     const auto n = static_cast<std::size_t>(PyUnicode_GET_LENGTH(text));
     const void* data = PyUnicode_DATA(text);
+    // An ASCII str holds no "§".
+    if (PyUnicode_IS_ASCII(text))
+        return unchanged(text, static_cast<const Py_UCS1*>(data), n, PyUnicode_1BYTE_KIND);
     switch (PyUnicode_KIND(text)) {
         case PyUnicode_1BYTE_KIND:
             return strip_units(text, static_cast<const Py_UCS1*>(data), n, PyUnicode_1BYTE_KIND);

@@ -10,7 +10,7 @@
 namespace quorin::py {
 
 /// strip_codes of `text` (a str) as a str in its final width; `text` itself when it holds no
-/// "§" (an ASCII str cannot). A lone surrogate raises the UnicodeEncodeError of encoding it
+/// "§" (an ASCII str cannot) and is not of a subclass of str. A lone surrogate raises the UnicodeEncodeError of encoding it
 /// to UTF-8. Null with an exception set on failure.
 PyObject* strip_codes_of_str(PyObject* text) noexcept;
 
