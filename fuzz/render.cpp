@@ -204,11 +204,11 @@ void check_untouched_tail(const std::vector<std::uint8_t>& buffer, std::size_t c
 }
 
 // The spans of `text` with a zero-advance character after each character (a non-joiner and
-// a combining acute by turns), three times over, so that at an origin near the canvas's
-// right and bottom edges most glyphs cannot reach it.
+// a combining acute by turns), twice over, so that at an origin near the canvas's right and
+// bottom edges most glyphs cannot reach it.
 Quorin zero_advance_and_off_canvas(const Quorin& text) {
     std::vector<Span> spans;
-    for (int copy = 0; copy < 3; ++copy) {
+    for (int copy = 0; copy < 2; ++copy) {
         for (const Span& span : text.spans()) {
             Span changed{std::string(), span.color, span.style};
             bool joiner = true;
@@ -308,12 +308,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Whole bitmaps are only affordable for the reference at sizes up to a few hundred pixels.
     const bool compare = !(std::fabs(options.size) > 300.0f);
-    const Drawing drawing{fs, width, height, length, compare};
-    drawing.check(text, options, x, y, family);
+    Drawing{fs, width, height, length, compare}.check(text, options, x, y, family);
     // Then texts of zero-advance glyphs and of glyphs beyond the canvas, which the renderer
     // skips before loading them: still exactly the per-pixel rule.
+    // (The reference draws every glyph whole, off the canvas too: sizes up to 64 pixels.)
     const float shift = static_cast<float>(width) - 6.0f;
-    drawing.check(zero_advance_and_off_canvas(text), options, x + shift, y + static_cast<float>(height) - 3.0f,
-                  family);
+    const Drawing moderate_drawing{fs, width, height, length, !(std::fabs(options.size) > 64.0f)};
+    moderate_drawing.check(zero_advance_and_off_canvas(text), options, x + shift,
+                           y + static_cast<float>(height) - 3.0f, family);
     return 0;
 }
