@@ -183,9 +183,17 @@ PyObject* strip_units(PyObject* text, const Unit* p, std::size_t n, int kind) no
     if (has_surrogate(p, n)) return raise_encode_error(text);
     const std::size_t first = find_section(p, 0, n);
     if (first == n) return unchanged(text, p, n, kind);
-    // Stripped straight into a str of the argument's width (with room for the last 16-byte
-    // move), which is kept, shortened, when the result needs that width; otherwise CPython
-    // copies it into the narrower one.
+    // A short text is stripped on the stack, and CPython makes the str of its width.
+    constexpr std::size_t short_text = 256;
+    if (n <= short_text) {
+        Unit kept[short_text + block<Unit>];
+        std::memcpy(kept, p, first * sizeof(Unit));
+        const std::size_t count = first + keep_visible<true>(p + first, n - first, kept + first);
+        return PyUnicode_FromKindAndData(kind, kept, static_cast<Py_ssize_t>(count));
+    }
+    // A longer one straight into a str of the argument's width (with room for the last
+    // 16-byte move), which is kept, shortened, when the result needs that width; otherwise
+    // CPython copies it into the narrower one.
     const Py_UCS4 source_class = PyUnicode_MAX_CHAR_VALUE(text);
     Ref wide = Ref::steal(PyUnicode_New(static_cast<Py_ssize_t>(n + block<Unit>), source_class));
     if (!wide) return nullptr;
