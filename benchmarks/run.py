@@ -129,15 +129,22 @@ def _round(call: Callable, make: Callable | None, number: int) -> float:
     return elapsed / number
 
 
+INPUT_BUDGET = 256 * 2**20  # bytes of fresh inputs a round may hold
+
+
 def _calls_per_round(call: Callable, make: Callable | None) -> int:
-    """Calls that make a round last about ROUND_SECONDS (after one warm-up call)."""
+    """Calls that make a round last about ROUND_SECONDS (after one warm-up call), as many
+    as the inputs of a round fit in INPUT_BUDGET."""
     _round(call, make, 1)
+    most = 1 << 20
+    if make is not None:
+        most = max(1, min(most, INPUT_BUDGET // max(1, sys.getsizeof(make()))))
     number = 1
     while True:
         seconds = _round(call, make, number) * number
-        if seconds >= ROUND_SECONDS or number >= 1 << 20:
+        if seconds >= ROUND_SECONDS or number >= most:
             return number
-        number = max(number * 2, int(number * ROUND_SECONDS / max(seconds, 1e-9) * 0.8))
+        number = min(most, max(number * 2, int(number * ROUND_SECONDS / max(seconds, 1e-9) * 0.8)))
 
 
 def compare(ours: Callable, peer: Callable | None, make: Callable | None = None,
@@ -482,14 +489,15 @@ import quorin
 
 line = sys.argv[1]
 quorin.strip_codes(line)  # the module's first call, which warms code shared by every call
-fresh = [line.encode().decode() for _ in range(20001)]
+first_line = line.encode().decode()
 start = time.perf_counter()
 fonts = quorin.FontSystem.modern()
-fonts.measure(fresh[0], 16.0)
+fonts.measure(first_line, 16.0)
 first = time.perf_counter() - start
+fresh = [line.encode().decode() for _ in range(18000)]
 rounds = []
 for r in range(9):
-    batch = fresh[1 + r * 2000: 1 + (r + 1) * 2000]
+    batch = fresh[r * 2000: (r + 1) * 2000]
     start = time.perf_counter()
     for s in batch:
         fonts.measure(s, 16.0)

@@ -294,6 +294,77 @@ void check_layout_size(const FontSystem& fs, const Quorin& text, const LayoutOpt
     QUORIN_FUZZ_CHECK(size.height == std::max(ink_h, whole(layout.height + shadow)), "layout_size height");
 }
 
+
+// The spans of `text` with a zero-advance character after each character (a non-joiner and
+// a combining acute by turns), twice over, so that at an origin near the canvas's right and
+// bottom edges most glyphs cannot reach it.
+Quorin zero_advance_and_off_canvas(const Quorin& text) {
+    std::vector<Span> spans;
+    for (int copy = 0; copy < 2; ++copy) {
+        for (const Span& span : text.spans()) {
+            Span changed{std::string(), span.color, span.style};
+            bool joiner = true;
+            for (char32_t ch : quorin::fuzz::code_points(span.text)) {
+                utf8::append(changed.text, ch);
+                utf8::append(changed.text, joiner ? U'\u200C' : U'\u0301');
+                joiner = !joiner;
+            }
+            spans.push_back(std::move(changed));
+        }
+    }
+    return Quorin(std::move(spans));
+}
+
+// Renders a text with the renderer and with render_family, checks the invariants and, when
+// `compare`, equality with the per-pixel rule.
+struct Drawing {
+    const FontSystem& fs;
+    std::size_t width;
+    std::size_t height;
+    std::size_t length;  // of the buffer
+    bool compare;
+
+    void check(const Quorin& text, const LayoutOptions& options, float x, float y, FontFamily family) const {
+        const std::size_t canvas_bytes = width * height * 4;
+        const TextRenderContext context(fs);
+        std::vector<std::uint8_t> pixels = canvas(length);
+        SoftwareRenderer renderer(fs, pixels, width, height);
+        QUORIN_FUZZ_CHECK(context.render(renderer, text, options, x, y), "render failed");
+        check_untouched_tail(pixels, canvas_bytes);
+        for (std::size_t o = 0; o + 3 < pixels.size(); o += 4) {
+            if (pixels[o + 3] == 0)
+                QUORIN_FUZZ_CHECK(pixels[o] == 0 && pixels[o + 1] == 0 && pixels[o + 2] == 0,
+                                  "a transparent pixel with a color");
+        }
+        if (compare) {
+            std::vector<std::uint8_t> expected = canvas(length);
+            ReferenceRenderer reference(fs, Target{expected, width, height});
+            context.render(reference, text, options, x, y);
+            QUORIN_FUZZ_CHECK(pixels == expected, "render differs from the per-pixel rule");
+        }
+        std::vector<std::uint8_t> exact(
+            pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(std::min(length, canvas_bytes)));
+        exact.resize(canvas_bytes);
+        check_png(exact, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+
+        const std::string plain = text.plain_text();
+        std::vector<std::uint8_t> family_pixels = canvas(length);
+        draw_family_text(fs, plain, family, options.size, family_pixels, width, height);
+        check_untouched_tail(family_pixels, canvas_bytes);
+        for (std::size_t o = 0; o + 3 < family_pixels.size(); o += 4) {
+            const std::uint8_t* p = family_pixels.data() + o;
+            const bool untouched = p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 0;
+            const bool white = p[0] == 255 && p[1] == 255 && p[2] == 255 && p[3] > 0;
+            QUORIN_FUZZ_CHECK(untouched || white, "a family pixel neither untouched nor white");
+        }
+        if (compare) {
+            std::vector<std::uint8_t> expected = canvas(length);
+            reference_family(fs, plain, family, options.size, Target{expected, width, height});
+            QUORIN_FUZZ_CHECK(family_pixels == expected, "draw_family_text differs from the per-pixel rule");
+        }
+    }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -333,43 +404,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Whole bitmaps are only affordable for the reference at sizes up to a few hundred pixels.
     const bool compare = !(std::fabs(options.size) > 300.0f);
-
-    std::vector<std::uint8_t> pixels = canvas(length);
-    SoftwareRenderer renderer(fs, pixels, width, height);
-    QUORIN_FUZZ_CHECK(context.render(renderer, text, options, x, y), "render failed");
-    check_untouched_tail(pixels, canvas_bytes);
-    for (std::size_t o = 0; o + 3 < pixels.size(); o += 4) {
-        if (pixels[o + 3] == 0)
-            QUORIN_FUZZ_CHECK(pixels[o] == 0 && pixels[o + 1] == 0 && pixels[o + 2] == 0,
-                              "a transparent pixel with a color");
-    }
-    if (compare) {
-        std::vector<std::uint8_t> expected = canvas(length);
-        ReferenceRenderer reference(fs, Target{expected, width, height});
-        context.render(reference, text, options, x, y);
-        QUORIN_FUZZ_CHECK(pixels == expected, "render differs from the per-pixel rule");
-    }
-    std::vector<std::uint8_t> exact(
-        pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(std::min(length, canvas_bytes)));
-    exact.resize(canvas_bytes);
-    check_png(exact, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+    Drawing{fs, width, height, length, compare}.check(text, options, x, y, family);
     if (compare && std::fabs(options.size) <= 64.0f) check_layout_size(fs, text, options);
-
-    const std::string plain = text.plain_text();
-    std::vector<std::uint8_t> family_pixels = canvas(length);
-    draw_family_text(fs, plain, family, options.size, family_pixels, width, height);
-    check_untouched_tail(family_pixels, canvas_bytes);
-    for (std::size_t o = 0; o + 3 < family_pixels.size(); o += 4) {
-        const std::uint8_t* p = family_pixels.data() + o;
-        const bool untouched = p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 0;
-        const bool white = p[0] == 255 && p[1] == 255 && p[2] == 255 && p[3] > 0;
-        QUORIN_FUZZ_CHECK(untouched || white, "a family pixel neither untouched nor white");
-    }
-    if (compare) {
-        std::vector<std::uint8_t> expected = canvas(length);
-        reference_family(fs, plain, family, options.size, Target{expected, width, height});
-        QUORIN_FUZZ_CHECK(family_pixels == expected,
-                          "draw_family_text differs from the per-pixel rule");
-    }
+    // Then texts of zero-advance glyphs and of glyphs beyond the canvas, which the renderer
+    // skips before loading them: still exactly the per-pixel rule.
+    // (The reference draws every glyph whole, off the canvas too: sizes up to 64 pixels.)
+    const float shift = static_cast<float>(width) - 6.0f;
+    const Drawing moderate_drawing{fs, width, height, length, !(std::fabs(options.size) > 64.0f)};
+    moderate_drawing.check(zero_advance_and_off_canvas(text), options, x + shift,
+                           y + static_cast<float>(height) - 3.0f, family);
     return 0;
 }

@@ -62,6 +62,10 @@ SEEDS = {
                             spans=[span("0123", 64 + 10, 2), span("\n~W", 0, 3)]),
     # render_family once wrote (255, 255, 255, 0) where this glyph has coverage 0.
     "legacy_family_zero_coverage": seed(legacy=1, size=quarters(23), spans=[span("\u00a2")]),
+    # Glyphs without advance, and glyphs that start beyond the canvas's edges.
+    "zero_advance": seed(shadow=1, spans=[span("a\u200c\u0301\u200b\u20dd b", 64 + 12), span("\u200c\u200c", 0, 3)]),
+    "off_canvas": seed(size=TWELVE, shadow=1, origin=(quarters(40), quarters(30)), width=48, height=32,
+                       spans=[span("off the canvas " * 3, 64 + 2), span("\u65e5\u672c \U0001F525", 0, 1)]),
 }
 
 if __name__ == "__main__":

@@ -69,37 +69,43 @@ void append_escaped(std::string& out, std::string_view text) {
     }
 }
 
-void append_color(std::string& out, const TextColor& color) {
-    if (color.is_named()) {
-        out.append(color.named().name());
-        return;
-    }
-    Rgb c = color.rgb();
-    // clang-format off
-    const char hex[7] = {'#',
-                         lower_hex[c.r >> 4], lower_hex[c.r & 15],
-                         lower_hex[c.g >> 4], lower_hex[c.g & 15],
-                         lower_hex[c.b >> 4], lower_hex[c.b & 15]};
-    // clang-format on
-    out.append(hex, 7);
-}
-
 void append_span(std::string& out, const Span& span) {
     out.append("{\"text\":\"", 9);
     append_escaped(out, span.text);
-    out.push_back('"');
+    // The rest of the span (at most 108 bytes: the longest color name, every flag) is
+    // assembled here and appended at once.
+    char tail[128];
+    char* p = tail;
+    auto put = [&p](std::string_view part) {
+        std::memcpy(p, part.data(), part.size());
+        p += part.size();
+    };
+    put("\"");
     if (span.color) {
-        out.append(",\"color\":\"", 10);
-        append_color(out, *span.color);
-        out.push_back('"');
+        put(",\"color\":\"");
+        const TextColor& color = *span.color;
+        if (color.is_named()) {
+            put(color.named().name());
+        } else {
+            const Rgb c = color.rgb();
+            // clang-format off
+            const char hex[7] = {'#',
+                                 lower_hex[c.r >> 4], lower_hex[c.r & 15],
+                                 lower_hex[c.g >> 4], lower_hex[c.g & 15],
+                                 lower_hex[c.b >> 4], lower_hex[c.b & 15]};
+            // clang-format on
+            put({hex, 7});
+        }
+        put("\"");
     }
     const Style& s = span.style;
-    if (s.bold) out.append(",\"bold\":true", 12);
-    if (s.italic) out.append(",\"italic\":true", 14);
-    if (s.underlined) out.append(",\"underlined\":true", 18);
-    if (s.strikethrough) out.append(",\"strikethrough\":true", 21);
-    if (s.obfuscated) out.append(",\"obfuscated\":true", 18);
-    out.push_back('}');
+    if (s.bold) put(",\"bold\":true");
+    if (s.italic) put(",\"italic\":true");
+    if (s.underlined) put(",\"underlined\":true");
+    if (s.strikethrough) put(",\"strikethrough\":true");
+    if (s.obfuscated) put(",\"obfuscated\":true");
+    put("}");
+    out.append(tail, static_cast<std::size_t>(p - tail));
 }
 
 constexpr std::string_view empty_component = R"({"text":""})";
@@ -328,6 +334,7 @@ private:
         ++pos_;  // the opening quote
         std::size_t start = pos_;
         pos_ = offset_of(find_special(in_.data() + pos_, in_.data() + in_.size()));
+        ++doc_.strings_;
         if (!at_end() && peek() == '"') {
             push(Kind::String, false, false, start, pos_ - start);
             ++pos_;
@@ -693,7 +700,10 @@ ParseResult try_parse_json_component(std::string_view input) {
     auto parsed = Document::parse(input);
     if (auto* error = std::get_if<ParseError>(&parsed)) return std::move(*error);
     std::vector<Span> spans;
-    extract_spans(std::get<Document>(parsed).root(), std::nullopt, Style{}, spans);
+    const Document& doc = std::get<Document>(parsed);
+    // Most texts give one span; reserving for every string (keys too) avoids regrowing.
+    spans.reserve(doc.string_count());
+    extract_spans(doc.root(), std::nullopt, Style{}, spans);
     return Quorin(std::move(spans));
 }
 

@@ -110,6 +110,8 @@ public:
     static std::variant<Document, ParseError> parse(std::string_view input);
 
     Value root() const noexcept { return Value(this, 0); }
+    /// Strings in the document, keys included.
+    std::size_t string_count() const noexcept { return strings_; }
 
 private:
     friend class Value;
@@ -133,7 +135,8 @@ private:
 
     std::string_view input_;
     std::vector<Node> nodes_;
-    std::string decoded_;  // the texts of strings holding escapes, back to back
+    std::size_t strings_ = 0;  // string values and keys, a bound on the spans a walk makes per text
+    std::string decoded_;      // the texts of strings holding escapes, back to back
 };
 
 // ---------------------------------------------------------------------------

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -112,79 +114,158 @@ void Face::decode_other_charmap() {
 // ---------------------------------------------------------------------------
 // Scaled glyphs and drawing
 
+static_assert(sizeof(CoverageRun) == sizeof(FT_Span) && offsetof(CoverageRun, x) == offsetof(FT_Span, x) &&
+              offsetof(CoverageRun, length) == offsetof(FT_Span, len) &&
+              offsetof(CoverageRun, coverage) == offsetof(FT_Span, coverage));
+static_assert(sizeof(ScaledPoint) == sizeof(FT_Vector) &&
+              offsetof(ScaledPoint, x) == offsetof(FT_Vector, x) &&
+              offsetof(ScaledPoint, y) == offsetof(FT_Vector, y) && std::is_same_v<long, FT_Pos>);
+
 namespace {
 
 std::int64_t floor_div64(std::int64_t v) noexcept { return v >= 0 ? v / 64 : -((-v + 63) / 64); }
 std::int64_t ceil_div64(std::int64_t v) noexcept { return -floor_div64(-v); }
 
+// std::llround without the library call: rounds half away from zero. Exact for |v| < 2^52,
+// where the conversion truncates toward zero and v - whole is computed without rounding.
+inline std::int64_t round_half_away(double v) noexcept {
+    std::int64_t whole = static_cast<std::int64_t>(v);
+    const double part = v - static_cast<double>(whole);
+    whole += (part >= 0.5) - (part <= -0.5);
+    return whole;
+}
+
+// The outline of `glyph` as FreeType's unscaled loading gives it, for what our reader leaves
+// to FreeType. Requires the FreeType lock held; false when FreeType has no outline for it.
+bool load_with_freetype(FT_Face ft, std::uint32_t glyph, UnitOutline& out) {
+    out.clear();
+    if (FT_Load_Glyph(ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+        return false;
+    if (ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+    const FT_Outline& o = ft->glyph->outline;
+    if (o.n_points <= 0 || o.n_contours <= 0) return false;
+    const auto n = static_cast<std::size_t>(o.n_points);
+    out.points.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        // Unscaled coordinates are font units, well inside 32 bits.
+        out.points[k] = {static_cast<std::int32_t>(o.points[k].x), static_cast<std::int32_t>(o.points[k].y)};
+    }
+    const auto* tags = reinterpret_cast<const unsigned char*>(o.tags);
+    out.tags.assign(tags, tags + n);
+    const auto* contours = reinterpret_cast<const unsigned short*>(o.contours);
+    out.contour_ends.assign(contours, contours + o.n_contours);
+    return true;
+}
+
 }  // namespace
+
+void Face::ensure_freetype_face() const {
+    if (freetype_ready_.load(std::memory_order_acquire)) return;
+    std::lock_guard guard(freetype().mutex);
+    freetype_face();
+    freetype_ready_.store(true, std::memory_order_release);
+}
 
 ScaledGlyph::ScaledGlyph(ScaledGlyph&&) noexcept = default;
 ScaledGlyph& ScaledGlyph::operator=(ScaledGlyph&&) noexcept = default;
 ScaledGlyph::~ScaledGlyph() = default;
 
-ScaledGlyph::ScaledGlyph(const Face& face, std::uint32_t glyph, float size) : face_(&face) {
-    advance_ = static_cast<float>(face.glyph_advance_units(glyph)) * (size / face.units_per_em());
+ScaledGlyph::ScaledGlyph(const Face& face, std::uint32_t glyph, float size)
+    : own_(std::make_unique<OutlineScratch>()), buffers_(own_.get()) {
+    load(face, glyph, size);
+}
+
+ScaledGlyph::ScaledGlyph(const Face& face, std::uint32_t glyph, float size, OutlineScratch& scratch)
+    : buffers_(&scratch) {
+    load(face, glyph, size);
+}
+
+void ScaledGlyph::load(const Face& face, std::uint32_t glyph, float size) {
+    advance_ = scaled_advance(face, glyph, size);
+    OutlineScratch& b = *buffers_;
+    b.points.clear();
     // Also false for NaN; sizes above the limit would make coordinates that FreeType's
     // rasterizer cannot hold.
     if (!(size > 0.0f && size <= max_draw_size)) return;
 
-    std::lock_guard guard(freetype().mutex);
-    FT_Face ft = face.freetype_face();
-    // Font units, no hinting: the outline is scaled here, exactly, instead of by FreeType,
-    // which would quantise the size to 1/64 pixel and clamp it to at least 1 pixel.
-    if (FT_Load_Glyph(ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return;
-    if (ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return;
-    const FT_Outline& o = ft->glyph->outline;
-    if (o.n_points <= 0 || o.n_contours <= 0) return;
+    // The FreeType face is made on the first drawing even when the outline comes from our
+    // own reader, so that a file FreeType rejects fails there, as it always has.
+    face.ensure_freetype_face();
+    // Font units, no hinting: the outline is read unscaled and scaled here, exactly, instead
+    // of by FreeType, which would quantise the size to 1/64 pixel and clamp it to at least
+    // 1 pixel.
+    UnitOutline& units = b.units;
+    if (!face.read_outline(glyph, units)) {
+        std::lock_guard guard(freetype().mutex);
+        if (!load_with_freetype(face.freetype_face(), glyph, units)) return;
+    }
+    if (units.points.empty() || units.contour_ends.empty()) return;
 
     const double scale = static_cast<double>(size) * 64.0 / face.units_per_em();
-    const auto n = static_cast<std::size_t>(o.n_points);
-    points_.resize(n);
+    const std::size_t n = units.points.size();
+    b.points.resize(n);
     std::int64_t x_lo = INT64_MAX, x_hi = INT64_MIN, y_lo = INT64_MAX, y_hi = INT64_MIN;
     for (std::size_t k = 0; k < n; ++k) {
-        auto x = static_cast<std::int64_t>(std::llround(o.points[k].x * scale));
-        auto y = static_cast<std::int64_t>(std::llround(o.points[k].y * scale));
-        points_[k].x = static_cast<FT_Pos>(x);
-        points_[k].y = static_cast<FT_Pos>(y);
+        const std::int64_t x = round_half_away(units.points[k].x * scale);
+        const std::int64_t y = round_half_away(units.points[k].y * scale);
+        b.points[k] = {static_cast<long>(x), static_cast<long>(y)};
         x_lo = std::min(x_lo, x);
         x_hi = std::max(x_hi, x);
         y_lo = std::min(y_lo, y);
         y_hi = std::max(y_hi, y);
     }
-    std::int64_t left = floor_div64(x_lo), bottom = floor_div64(y_lo);
-    std::int64_t right = ceil_div64(x_hi), top = ceil_div64(y_hi);
+    const std::int64_t left = floor_div64(x_lo), bottom = floor_div64(y_lo);
+    const std::int64_t right = ceil_div64(x_hi), top = ceil_div64(y_hi);
     if (right <= left || top <= bottom) {
-        points_.clear();
+        b.points.clear();
         return;
     }
-    for (auto& p : points_) {
-        p.x -= static_cast<FT_Pos>(left * 64);
-        p.y -= static_cast<FT_Pos>(bottom * 64);
+    for (ScaledPoint& p : b.points) {
+        p.x -= static_cast<long>(left * 64);
+        p.y -= static_cast<long>(bottom * 64);
     }
-    tags_.assign(reinterpret_cast<const unsigned char*>(o.tags),
-                 reinterpret_cast<const unsigned char*>(o.tags) + n);
-    const auto* contours = reinterpret_cast<const unsigned short*>(o.contours);
-    contours_.assign(contours, contours + o.n_contours);
-    outline_flags_ = o.flags;
     width_ = static_cast<std::size_t>(right - left);
     height_ = static_cast<std::size_t>(top - bottom);
     xmin_ = static_cast<std::int32_t>(left);
     ymin_ = static_cast<std::int32_t>(bottom);
 }
 
+bool may_reach_canvas(const Face& face, float size, float x, float y, std::uint64_t canvas_width,
+                      std::uint64_t canvas_height) noexcept {
+    // The bitmap's columns lie within [floor(x_min·s) , ceil(x_max·s)] of the pen and its rows
+    // likewise, s = size ÷ units per em (the 26.6 rounding moves an edge by at most 1/128
+    // pixel); placing it costs at most 1.5 pixels of float rounding and truncation while every
+    // value stays below 2^22. A margin of 3 pixels covers both.
+    constexpr double limit = 2097152.0;  // 2^21
+    const double s = static_cast<double>(size) / face.units_per_em();
+    const FontBox box = face.box();
+    const double left = box.x_min * s, right = box.x_max * s;
+    const double bottom = box.y_min * s, top = box.y_max * s;
+    const double px = x, py = y;
+    if (!(std::fabs(px) < limit && std::fabs(py) < limit && std::fabs(left) < limit &&
+          std::fabs(right) < limit && std::fabs(bottom) < limit && std::fabs(top) < limit)) {
+        return true;
+    }
+    const double w = static_cast<double>(std::min<std::uint64_t>(canvas_width, std::uint64_t{1} << 31));
+    const double h = static_cast<double>(std::min<std::uint64_t>(canvas_height, std::uint64_t{1} << 31));
+    if (px + right + 3.0 <= 0.0 || px + left - 3.0 >= w) return false;
+    // Rows grow downward: the top row is near the baseline minus the top.
+    if (py - bottom + 3.0 <= 0.0 || py - top - 3.0 >= h) return false;
+    return true;
+}
+
 namespace {
 
 // An FT_Outline over `points` with the glyph's tags and contours.
-FT_Outline outline_over(std::vector<FT_Vector>& points, const std::vector<unsigned char>& tags,
-                        const std::vector<unsigned short>& contours, int flags) {
+FT_Outline outline_over(const ScaledPoint* points, const UnitOutline& units) {
     FT_Outline o{};
-    o.n_points = static_cast<decltype(o.n_points)>(points.size());
-    o.n_contours = static_cast<decltype(o.n_contours)>(contours.size());
-    o.points = points.data();
-    o.tags = reinterpret_cast<decltype(o.tags)>(const_cast<unsigned char*>(tags.data()));
-    o.contours = reinterpret_cast<decltype(o.contours)>(const_cast<unsigned short*>(contours.data()));
-    o.flags = flags & ~FT_OUTLINE_OWNER;
+    o.n_points = static_cast<decltype(o.n_points)>(units.points.size());
+    o.n_contours = static_cast<decltype(o.n_contours)>(units.contour_ends.size());
+    o.points = reinterpret_cast<FT_Vector*>(const_cast<ScaledPoint*>(points));
+    o.tags = reinterpret_cast<decltype(o.tags)>(const_cast<unsigned char*>(units.tags.data()));
+    o.contours =
+        reinterpret_cast<decltype(o.contours)>(const_cast<std::uint16_t*>(units.contour_ends.data()));
+    o.flags = 0;
     return o;
 }
 
@@ -200,8 +281,7 @@ GlyphBitmap ScaledGlyph::to_bitmap() const {
     bitmap.ymin = ymin_;
     bitmap.coverage.assign(width_ * height_, 0);
 
-    std::vector<FT_Vector> points = points_;
-    FT_Outline outline = outline_over(points, tags_, contours_, outline_flags_);
+    FT_Outline outline = outline_over(buffers_->points.data(), buffers_->units);
     FT_Bitmap target{};
     target.rows = static_cast<unsigned>(height_);
     target.width = static_cast<unsigned>(width_);
@@ -227,12 +307,7 @@ struct ClippedDraw {
     static void spans(int y, int count, const FT_Span* spans, void* user) {
         auto* self = static_cast<ClippedDraw*>(user);
         auto py = static_cast<std::int32_t>(self->row - y);
-        for (int k = 0; k < count; ++k) {
-            // FreeType can report cells of coverage 0; they are no pixels of the glyph.
-            if (spans[k].coverage == 0) continue;
-            self->sink->span(static_cast<std::int32_t>(self->column + spans[k].x), py, spans[k].len,
-                             spans[k].coverage);
-        }
+        self->sink->row(py, self->column, reinterpret_cast<const CoverageRun*>(spans), count);
     }
 
     static void draw(const ScaledGlyph& g, std::int32_t x0, std::int32_t y0, std::uint64_t canvas_width,
@@ -253,17 +328,24 @@ struct ClippedDraw {
         // FreeType counts rows from the bottom: bitmap row j is row h - 1 - j there.
         const std::int64_t b0 = h - j1, b1 = h - j0;
 
-        std::vector<FT_Vector> points(g.points_.size());
-        FT_Outline outline = outline_over(points, g.tags_, g.contours_, g.outline_flags_);
+        OutlineScratch& buffers = *g.buffers_;
+        const std::vector<ScaledPoint>& points = buffers.points;
+        std::vector<ScaledPoint>& shifted = buffers.shifted;
         std::lock_guard guard(freetype().mutex);
         for (std::int64_t ty = b0; ty < b1; ty += tile) {
             for (std::int64_t tx = i0; tx < i1; tx += tile) {
                 // Shift by whole pixels so the tile starts at FreeType's (0, 0): span
-                // coordinates are 16-bit.
-                for (std::size_t k = 0; k < points.size(); ++k) {
-                    points[k].x = g.points_[k].x - static_cast<FT_Pos>(tx * 64);
-                    points[k].y = g.points_[k].y - static_cast<FT_Pos>(ty * 64);
+                // coordinates are 16-bit. A tile at the corner needs no copy.
+                const ScaledPoint* source = points.data();
+                if (tx != 0 || ty != 0) {
+                    shifted.resize(points.size());
+                    for (std::size_t k = 0; k < points.size(); ++k) {
+                        shifted[k].x = points[k].x - static_cast<long>(tx * 64);
+                        shifted[k].y = points[k].y - static_cast<long>(ty * 64);
+                    }
+                    source = shifted.data();
                 }
+                FT_Outline outline = outline_over(source, buffers.units);
                 ClippedDraw ctx{&sink, std::int64_t{x0} + tx, std::int64_t{y0} + (h - 1 - ty)};
                 FT_Raster_Params params{};
                 params.source = &outline;

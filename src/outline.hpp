@@ -4,12 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "sfnt.hpp"
-
-// FreeType's point type, declared here so that this header does not need FreeType's.
-struct FT_Vector_;
 
 namespace quorin {
 
@@ -32,6 +30,23 @@ struct GlyphBitmap {
     float advance_width = 0.0f;          // font units × (size ÷ units per em), pixels
     std::vector<std::uint8_t> coverage;  // width × height bytes, top row first, 0-255
 };
+
+/// A point of a scaled outline: 26.6 pixels, laid out as FreeType's FT_Vector.
+struct ScaledPoint {
+    long x;
+    long y;
+    ScaledPoint() noexcept {}  // left uninitialised, so that growing a buffer writes nothing
+    ScaledPoint(long px, long py) noexcept : x(px), y(py) {}
+};
+
+/// Storage for the outlines of one drawing job, reused from glyph to glyph so that drawing a
+/// glyph allocates nothing once the buffers have grown to the largest glyph.
+struct OutlineScratch {
+    UnitOutline units;                 // as read from the font
+    std::vector<ScaledPoint> points;   // scaled, from the bitmap's bottom-left corner
+    std::vector<ScaledPoint> shifted;  // a tile's copy of `points`
+};
+
 /// A glyph scaled to a size, not yet drawn: the metrics of its bitmap and its outline in
 /// 26.6 pixels. Drawn with `FontSystem::rasterize` (whole bitmap) or `draw_clipped`.
 class ScaledGlyph {
@@ -41,6 +56,9 @@ public:
     /// need no FreeType. Otherwise the face's FreeType face is made first if it has none,
     /// which throws FontLoadError when FreeType rejects the file.
     ScaledGlyph(const Face& face, std::uint32_t glyph, float size);
+    /// The same, with the outline kept in `scratch`: the glyph is valid until `scratch` is
+    /// used for another glyph.
+    ScaledGlyph(const Face& face, std::uint32_t glyph, float size, OutlineScratch& scratch);
     ScaledGlyph(ScaledGlyph&&) noexcept;
     ScaledGlyph& operator=(ScaledGlyph&&) noexcept;
     ~ScaledGlyph();
@@ -57,25 +75,52 @@ public:
 
 private:
     friend struct ClippedDraw;
-    const Face* face_;
+    void load(const Face& face, std::uint32_t glyph, float size);
+
+    std::unique_ptr<OutlineScratch> own_;  // the first constructor's storage
+    OutlineScratch* buffers_;              // own_, or the caller's scratch
     std::size_t width_ = 0;
     std::size_t height_ = 0;
     std::int32_t xmin_ = 0;
     std::int32_t ymin_ = 0;
     float advance_ = 0.0f;
-    // Outline in 26.6 pixels relative to the bitmap's bottom-left corner.
-    std::vector<FT_Vector_> points_;
-    std::vector<unsigned char> tags_;
-    std::vector<unsigned short> contours_;
-    int outline_flags_ = 0;
 };
+
+/// The advance a ScaledGlyph of `glyph` at `size` has, without loading it.
+inline float scaled_advance(const Face& face, std::uint32_t glyph, float size) noexcept {
+    return static_cast<float>(face.glyph_advance_units(glyph)) * (size / face.units_per_em());
+}
+
+/// False when no pixel of any glyph of `face` at `size`, its pen at `x` and its baseline at `y`
+/// (pixels, as the renderers place bitmaps: truncating x + xmin and y - height - ymin), can fall
+/// inside [0, canvas_width) × [0, canvas_height); decided from the font's box, before loading.
+/// True whenever it cannot be sure (NaN, coordinates beyond 2^21 pixels).
+bool may_reach_canvas(const Face& face, float size, float x, float y, std::uint64_t canvas_width,
+                      std::uint64_t canvas_height) noexcept;
 
 /// Receives the coverage of a glyph drawn with draw_clipped: `length` pixels of canvas row
 /// `y` from column `x` on, each with `coverage` (1-255). Rows come in any order, each pixel
 /// at most once.
+/// One run of a row as the rasterizer reports it: `length` pixels from column `x` of the
+/// run's row origin, each with `coverage` (which may be 0: no pixels). Laid out as FT_Span.
+struct CoverageRun {
+    short x;
+    unsigned short length;
+    unsigned char coverage;
+};
+
 class CoverageSink {
 public:
     virtual void span(std::int32_t x, std::int32_t y, std::uint32_t length, std::uint8_t coverage) = 0;
+    /// The `count` runs of canvas row `y`, run k starting at column `column + runs[k].x`.
+    /// By default each run with coverage becomes one span; a sink may take the row at once.
+    virtual void row(std::int32_t y, std::int64_t column, const CoverageRun* runs, int count) {
+        for (int k = 0; k < count; ++k) {
+            // The rasterizer can report runs of coverage 0; they are no pixels of the glyph.
+            if (runs[k].coverage == 0) continue;
+            span(static_cast<std::int32_t>(column + runs[k].x), y, runs[k].length, runs[k].coverage);
+        }
+    }
 
 protected:
     ~CoverageSink() = default;

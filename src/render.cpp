@@ -27,17 +27,71 @@ std::optional<std::uint64_t> canvas_byte_count(std::uint32_t width, std::uint32_
     return pixels * 4;
 }
 
-void blend_pixel(std::uint8_t* pixel, Rgba rgba, std::uint8_t coverage) noexcept {
-    const unsigned sa = unsigned{coverage} * rgba[3] / 255;
-    if (sa == 0) return;
-    const unsigned da = pixel[3];
+namespace {
+
+// Exact integer quotients without division. ⌊n / 255⌋ for n ≤ 255 × 65,025 (the largest
+// dividend of the blend): the reciprocal rounded up, 40 bits of fraction.
+inline unsigned div255(std::uint64_t n) noexcept {
+    constexpr std::uint64_t reciprocal = ((std::uint64_t{1} << 40) + 254) / 255;
+    return static_cast<unsigned>((n * reciprocal) >> 40);
+}
+
+// ⌈2^32 / d⌉ for d = 1 … 255: ⌊n × it / 2^32⌋ is ⌊n / d⌋ for every n ≤ 130,050, the largest
+// dividend of the final division (255 × 255 + 65,025). Checked exhaustively by a test.
+struct Reciprocals {
+    std::uint64_t of[256];
+    constexpr Reciprocals() : of() {
+        for (std::uint64_t d = 1; d < 256; ++d) of[d] = ((std::uint64_t{1} << 32) + d - 1) / d;
+    }
+};
+constexpr Reciprocals reciprocals;
+
+// One pixel of source-over with source alpha sa (1-254) over a destination with alpha da
+// (1-255): the arithmetic of the division form, term by term.
+inline void blend_over(std::uint8_t* pixel, const unsigned (&src_times_sa)[3], unsigned sa,
+                       unsigned da) noexcept {
     const unsigned t = (255 - sa) * da;
-    const unsigned oa = sa + t / 255;
+    const unsigned oa = sa + div255(t);
+    const std::uint64_t by_oa = reciprocals.of[oa];
     for (int k = 0; k < 3; ++k) {
-        const unsigned c = (unsigned{rgba[k]} * sa + unsigned{pixel[k]} * t / 255) / oa;
+        const std::uint64_t sum = src_times_sa[k] + div255(std::uint64_t{pixel[k]} * t);
+        const auto c = static_cast<unsigned>((sum * by_oa) >> 32);
         pixel[k] = static_cast<std::uint8_t>(std::min(255u, c));
     }
     pixel[3] = static_cast<std::uint8_t>(oa);
+}
+
+// Blends `rgba` at `coverage` over `count` pixels from `p`. Two cases need no arithmetic,
+// because the formula gives the source's bytes exactly: a transparent destination
+// (t = 0, oa = sa, so each channel is src × sa ÷ sa) and full source alpha (t = 0, oa = 255).
+[[gnu::always_inline]] inline void blend_run(std::uint8_t* p, std::uint32_t count, Rgba rgba,
+                                             std::uint8_t coverage) noexcept {
+    const unsigned sa = div255(unsigned{coverage} * rgba[3]);
+    if (sa == 0) return;
+    if (sa == 255) {
+        const std::uint8_t pixel[4] = {rgba[0], rgba[1], rgba[2], 255};
+        for (std::uint32_t k = 0; k < count; ++k) std::memcpy(p + 4 * k, pixel, 4);
+        return;
+    }
+    const unsigned src_times_sa[3] = {rgba[0] * sa, rgba[1] * sa, rgba[2] * sa};
+    for (std::uint32_t k = 0; k < count; ++k) {
+        std::uint8_t* pixel = p + 4 * k;
+        const unsigned da = pixel[3];
+        if (da == 0) {
+            pixel[0] = rgba[0];
+            pixel[1] = rgba[1];
+            pixel[2] = rgba[2];
+            pixel[3] = static_cast<std::uint8_t>(sa);
+        } else {
+            blend_over(pixel, src_times_sa, sa, da);
+        }
+    }
+}
+
+}  // namespace
+
+void blend_pixel(std::uint8_t* pixel, Rgba rgba, std::uint8_t coverage) noexcept {
+    blend_run(pixel, 1, rgba, coverage);
 }
 
 namespace {
@@ -77,7 +131,15 @@ public:
     BlendSink(const Canvas& canvas, Rgba rgba) noexcept : canvas_(canvas), rgba_(rgba) {}
     void span(std::int32_t x, std::int32_t y, std::uint32_t length, std::uint8_t coverage) override {
         std::uint8_t* p = canvas_.run(x, y, length);
-        for (std::uint32_t k = 0; k < length; ++k) blend_pixel(p + 4 * k, rgba_, coverage);
+        blend_run(p, length, rgba_, coverage);
+    }
+    void row(std::int32_t y, std::int64_t column, const CoverageRun* runs, int count) override {
+        for (int k = 0; k < count; ++k) {
+            if (runs[k].coverage == 0) continue;
+            std::uint32_t length = runs[k].length;
+            std::uint8_t* p = canvas_.run(static_cast<std::int32_t>(column + runs[k].x), y, length);
+            blend_run(p, length, rgba_, runs[k].coverage);
+        }
     }
 
 private:
@@ -105,7 +167,10 @@ private:
 bool SoftwareRenderer::render_glyph(char32_t ch, Rgba rgba, std::uint8_t style, float x, float y,
                                     float size) {
     if (is_undrawn(ch)) return true;
-    const ScaledGlyph glyph = fonts_->scale_glyph(ch, static_cast<FontStyle>(style & 3), size);
+    const Face& face = fonts_->font_for_style(static_cast<FontStyle>(style & 3));
+    // A glyph that cannot reach the canvas is neither looked up nor loaded.
+    if (!may_reach_canvas(face, size, x, y, width_, height_)) return true;
+    const ScaledGlyph glyph(face, face.glyph_index(ch), size, scratch_);
     const std::int32_t x0 = to_int(x + static_cast<float>(glyph.xmin()));
     const std::int32_t y0 =
         to_int((y - static_cast<float>(glyph.height())) - static_cast<float>(glyph.ymin()));
@@ -139,11 +204,19 @@ void draw_family_text(const FontSystem& fonts, std::string_view text, FontFamily
     const float space_advance = 0.4f * size;
     const Canvas canvas(buffer, width, height);
     ReplaceSink sink(canvas);
+    OutlineScratch scratch;
     float pen = 0.0f;
+    const Face& face = fonts.font_for_family(family);  // parsed already by family_ascent
     for (std::size_t i = 0; i < text.size();) {
         const char32_t ch = utf8::next(text, i);
         if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F)) continue;
-        const ScaledGlyph glyph = fonts.scale_glyph_family(ch, family, size);
+        const std::uint32_t index = face.glyph_index(ch);
+        // A glyph that cannot reach the canvas only moves the pen.
+        if (!may_reach_canvas(face, size, pen, ascent, width, height)) {
+            pen = pen + (ch == U' ' ? space_advance : scaled_advance(face, index, size));
+            continue;
+        }
+        const ScaledGlyph glyph(face, index, size, scratch);
         const std::int32_t x0 = to_int(static_cast<float>(glyph.xmin()) + pen);
         const std::int32_t y0 =
             to_int((ascent - static_cast<float>(glyph.ymin())) - static_cast<float>(glyph.height()));

@@ -53,6 +53,7 @@ private:
     std::span<std::uint8_t> buffer_;
     std::size_t width_;
     std::size_t height_;
+    OutlineScratch scratch_;  // the outline of the glyph being drawn
 };
 
 /// Binds a font system to a renderer.

@@ -185,10 +185,23 @@ std::unique_ptr<Face> Face::parse(embedded::FontFile file, std::string_view what
         // Another format, or none: FreeType decodes the map once, into sorted pairs.
         face->decode_other_charmap();
     }
+    face->box_ = {
+        static_cast<std::int16_t>(be16(head.data + 36)), static_cast<std::int16_t>(be16(head.data + 38)),
+        static_cast<std::int16_t>(be16(head.data + 40)), static_cast<std::int16_t>(be16(head.data + 42))};
+    // The glyph data is optional here: without it, drawing leaves the outlines to FreeType.
+    TableRef glyf = dir.find("glyf", out_of_bounds);
+    TableRef loca = out_of_bounds ? TableRef{} : dir.find("loca", out_of_bounds);
+    if (!out_of_bounds && glyf.data != nullptr && loca.data != nullptr) {
+        face->glyf_ = glyf.data;
+        face->glyf_size_ = glyf.size;
+        face->loca_ = loca.data;
+        face->loca_long_ = be16(head.data + 50) != 0;
+        face->loca_count_ = static_cast<std::uint32_t>(std::min<std::size_t>(
+            loca.size / (face->loca_long_ ? 4 : 2), std::size_t{face->num_glyphs_} + 1));
+    }
     face->fill_latin1_advances();
     return face;
 }
-
 
 std::uint16_t Face::glyph_advance_units(std::uint32_t glyph) const noexcept {
     std::uint32_t record = std::min(glyph, num_hmetrics_ - 1);
@@ -288,6 +301,156 @@ void Face::fill_latin1_advances() noexcept {
         }
         latin1_advance_[c] = glyph_advance_units(glyph < num_glyphs_ ? glyph : 0);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Outlines from the glyf table
+
+namespace {
+
+// Simple glyph flags.
+constexpr unsigned char on_curve = 0x01, x_short = 0x02, y_short = 0x04, repeat_flag = 0x08,
+                        x_same_or_positive = 0x10, y_same_or_positive = 0x20;
+// Component flags.
+constexpr std::uint16_t arg_words = 0x0001, args_are_xy = 0x0002, has_scale = 0x0008,
+                        more_components = 0x0020, has_xy_scale = 0x0040, has_2x2 = 0x0080;
+
+// Reads a glyph record's bytes [p, end) in order; `ok` turns false at the first read past
+// the end, and every later read gives 0.
+struct Cursor {
+    const unsigned char* p;
+    const unsigned char* end;
+    bool ok = true;
+
+    bool has(std::size_t n) noexcept {
+        if (ok && static_cast<std::size_t>(end - p) >= n) return true;
+        ok = false;
+        return false;
+    }
+    unsigned u8() noexcept { return has(1) ? *p++ : 0; }
+    std::uint32_t u16() noexcept {
+        if (!has(2)) return 0;
+        std::uint32_t v = be16(p);
+        p += 2;
+        return v;
+    }
+    std::int32_t s16() noexcept { return static_cast<std::int16_t>(u16()); }
+    std::int32_t s8() noexcept { return static_cast<std::int8_t>(u8()); }
+};
+
+}  // namespace
+
+bool Face::read_outline(std::uint32_t glyph, UnitOutline& out) const {
+    out.clear();
+    return append_outline(glyph, 0, 0, 0, out);
+}
+
+// Appends `glyph`'s contours, translated by (dx, dy). Refuses, so that FreeType decides,
+// whatever FreeType might read otherwise than plainly.
+bool Face::append_outline(std::uint32_t glyph, std::int32_t dx, std::int32_t dy, int depth,
+                          UnitOutline& out) const {
+    if (glyf_ == nullptr || depth > 8 || glyph + 1 >= loca_count_) return false;
+    std::size_t start, end;
+    if (loca_long_) {
+        start = be32(loca_ + 4 * std::size_t{glyph});
+        end = be32(loca_ + 4 * std::size_t{glyph} + 4);
+    } else {
+        start = 2 * std::size_t{be16(loca_ + 2 * std::size_t{glyph})};
+        end = 2 * std::size_t{be16(loca_ + 2 * std::size_t{glyph} + 2)};
+    }
+    if (end < start || end > glyf_size_) return false;
+    if (end == start) return true;  // no outline
+    if (end - start < 10) return false;
+    Cursor in{glyf_ + start + 10, glyf_ + end};
+    const std::int32_t contours = static_cast<std::int16_t>(be16(glyf_ + start));
+
+    if (contours < 0) {
+        // A composite: each component a translated glyph.
+        std::uint32_t flags;
+        do {
+            flags = in.u16();
+            const std::uint32_t component = in.u16();
+            std::int32_t x, y;
+            if (flags & arg_words) {
+                x = in.s16();
+                y = in.s16();
+            } else {
+                x = in.s8();
+                y = in.s8();
+            }
+            if (!in.ok || !(flags & args_are_xy) || (flags & (has_scale | has_xy_scale | has_2x2)))
+                return false;
+            if (!append_outline(component, dx + x, dy + y, depth + 1, out)) return false;
+        } while (flags & more_components);
+        return true;
+    }
+    if (contours == 0) return true;
+    if (contours >= 0xFFF) return false;
+
+    const std::size_t first_point = out.points.size();
+    std::int32_t previous = -1;
+    for (std::int32_t k = 0; k < contours; ++k) {
+        const std::int32_t last = in.s16();
+        if (last <= previous) return false;
+        previous = last;
+        // FreeType's outlines count points and contours in 16 signed bits.
+        if (first_point + static_cast<std::size_t>(last) + 4 >= 0x7FFF || out.contour_ends.size() >= 0x7FFF)
+            return false;
+        out.contour_ends.push_back(static_cast<std::uint16_t>(first_point + static_cast<std::size_t>(last)));
+    }
+    const auto n = static_cast<std::size_t>(previous) + 1;
+    const std::uint32_t instructions = in.u16();
+    if (!in.has(instructions)) return false;
+    in.p += instructions;
+
+    // Flags, with repeats; the tag keeps only the on-curve bit.
+    out.tags.resize(first_point + n);
+    std::vector<unsigned char>& tags = out.tags;
+    // The raw flags are needed for the coordinates: keep them in the points' x for now.
+    out.points.resize(first_point + n);
+    for (std::size_t k = 0; k < n;) {
+        const unsigned flag = in.u8();
+        std::size_t count = 1;
+        if (flag & repeat_flag) count += in.u8();
+        if (!in.ok || count > n - k) return false;
+        for (std::size_t r = 0; r < count; ++r, ++k)
+            out.points[first_point + k].x = static_cast<std::int32_t>(flag);
+    }
+    std::int32_t x = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        UnitPoint& point = out.points[first_point + k];
+        const auto flag = static_cast<unsigned>(point.x);
+        tags[first_point + k] = static_cast<unsigned char>(flag & on_curve);
+        if (flag & x_short) {
+            const auto delta = static_cast<std::int32_t>(in.u8());
+            x += (flag & x_same_or_positive) ? delta : -delta;
+        } else if (!(flag & x_same_or_positive)) {
+            x += in.s16();
+        }
+        point.y = static_cast<std::int32_t>(flag);  // the flag moves on for the y pass
+        point.x = x;
+    }
+    std::int32_t y = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        UnitPoint& point = out.points[first_point + k];
+        const auto flag = static_cast<unsigned>(point.y);
+        if (flag & y_short) {
+            const auto delta = static_cast<std::int32_t>(in.u8());
+            y += (flag & y_same_or_positive) ? delta : -delta;
+        } else if (!(flag & y_same_or_positive)) {
+            y += in.s16();
+        }
+        point.y = y;
+    }
+    if (!in.ok) return false;
+    // FreeType keeps coordinates as 16-bit sums; a wrap is left to it.
+    for (std::size_t k = first_point; k < first_point + n; ++k) {
+        UnitPoint& point = out.points[k];
+        if (point.x < -32768 || point.x > 32767 || point.y < -32768 || point.y > 32767) return false;
+        point.x += dx;
+        point.y += dy;
+    }
+    return true;
 }
 
 }  // namespace quorin

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,6 +26,38 @@ namespace quorin {
 class FontLoadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+/// A point of an outline in font units.
+struct UnitPoint {
+    std::int32_t x;
+    std::int32_t y;
+    UnitPoint() noexcept {}  // left uninitialised, so that growing a buffer writes nothing
+    UnitPoint(std::int32_t px, std::int32_t py) noexcept : x(px), y(py) {}
+};
+
+/// A glyph's outline as the font stores it, in font units, composites resolved: points, their
+/// tags (bit 0 set for an on-curve point, as FreeType tags them) and the index of each
+/// contour's last point. Reused from glyph to glyph, so that reading allocates nothing once
+/// it has grown to the largest glyph.
+struct UnitOutline {
+    std::vector<UnitPoint> points;
+    std::vector<unsigned char> tags;
+    std::vector<std::uint16_t> contour_ends;
+
+    void clear() noexcept {
+        points.clear();
+        tags.clear();
+        contour_ends.clear();
+    }
+};
+
+/// The bounding box the head table gives for every glyph of a font, in font units.
+struct FontBox {
+    std::int16_t x_min = 0;
+    std::int16_t y_min = 0;
+    std::int16_t x_max = 0;
+    std::int16_t y_max = 0;
 };
 
 namespace detail {
@@ -61,6 +94,18 @@ public:
         return ch < latin1_advance_.size() ? latin1_advance_[ch] : glyph_advance_units(glyph_index(ch));
     }
 
+    /// The head table's box around every glyph. Drawing trusts it to skip glyphs that cannot
+    /// reach a canvas: it must hold the outline of glyph 0 and of every glyph the character
+    /// map gives (true of the embedded fonts, which a test checks glyph by glyph).
+    FontBox box() const noexcept { return box_; }
+
+    /// Reads the outline of `glyph` into `out` (cleared first) straight from the glyf table,
+    /// as FreeType's unscaled, unhinted loading gives it. Returns false, with `out` in no
+    /// particular state, for anything it does not read exactly as FreeType would (no glyf or
+    /// loca table, a damaged or unordered record, a scaled or point-matched component, nesting
+    /// deeper than 8); the caller then asks FreeType.
+    bool read_outline(std::uint32_t glyph, UnitOutline& out) const;
+
     /// Parses face 0 of `file`; the bytes must outlive the face, and so must `what`, the
     /// font's name in errors (a literal). Throws FontLoadError with
     /// "Failed to load <what>: \"<text>\"", the text saying which check failed (or, for a
@@ -78,10 +123,14 @@ private:
     /// The FreeType face, made on the first call. Requires the FreeType lock held. Throws
     /// FontLoadError with FreeType's error text; the next call tries again.
     FT_FaceRec_* freetype_face() const;
+    /// Makes the FreeType face if it has not been made, taking the FreeType lock only then.
+    /// Throws as freetype_face does.
+    void ensure_freetype_face() const;
 
     embedded::FontFile file_{};
     std::string_view what_;
-    mutable FT_FaceRec_* ft_ = nullptr;  // guarded by the FreeType lock
+    mutable FT_FaceRec_* ft_ = nullptr;                // guarded by the FreeType lock
+    mutable std::atomic<bool> freetype_ready_{false};  // set once ft_ is made
     float units_per_em_ = 0.0f;
     float ascent_ = 0.0f;
     bool has_line_metrics_ = false;
@@ -99,6 +148,17 @@ private:
     // by FreeType at parse (never so for the embedded fonts).
     std::vector<std::pair<char32_t, std::uint32_t>> cmap_pairs_;
     std::array<std::uint16_t, 256> latin1_advance_{};
+    FontBox box_;
+    // The glyph data, read in place: glyf, and loca with offsets of 2 (short) or 4 bytes;
+    // loca_count_ entries. Null when either table is missing.
+    const unsigned char* glyf_ = nullptr;
+    std::size_t glyf_size_ = 0;
+    const unsigned char* loca_ = nullptr;
+    std::uint32_t loca_count_ = 0;
+    bool loca_long_ = false;
+
+    bool append_outline(std::uint32_t glyph, std::int32_t dx, std::int32_t dy, int depth,
+                        UnitOutline& out) const;
 };
 
 }  // namespace quorin

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -48,6 +49,36 @@ TEST(Blend, SinglePixels) {
         Pixel p = c.before;
         blend_pixel(p.data(), c.rgba, c.coverage);
         EXPECT_EQ(p, c.after) << int(c.coverage);
+    }
+}
+
+// The blend without division against the formula with divisions, for every coverage, every
+// destination alpha and channel value, and several source colors and alphas.
+TEST(Blend, EqualsTheDivisionFormulaEverywhere) {
+    auto reference = [](Pixel p, Rgba rgba, unsigned coverage) {
+        const unsigned sa = coverage * rgba[3] / 255;
+        if (sa == 0) return p;
+        const unsigned da = p[3];
+        const unsigned t = (255 - sa) * da;
+        const unsigned oa = sa + t / 255;
+        for (int k = 0; k < 3; ++k) p[k] = std::uint8_t(std::min(255u, (rgba[k] * sa + p[k] * t / 255) / oa));
+        p[3] = std::uint8_t(oa);
+        return p;
+    };
+    const Rgba sources[] = {{255, 255, 255, 255}, {0, 0, 170, 255}, {63, 21, 250, 255}, {200, 100, 1, 128},
+                            {255, 0, 7, 1}};
+    for (const Rgba& rgba : sources) {
+        for (unsigned coverage = 0; coverage < 256; ++coverage) {
+            for (unsigned da = 0; da < 256; ++da) {
+                for (unsigned dst = 0; dst < 256; dst += (rgba[3] == 255 ? 1 : 5)) {
+                    const Pixel before = {std::uint8_t(dst), std::uint8_t(255 - dst), std::uint8_t(dst / 2),
+                                          std::uint8_t(da)};
+                    Pixel p = before;
+                    blend_pixel(p.data(), rgba, std::uint8_t(coverage));
+                    ASSERT_EQ(p, reference(before, rgba, coverage)) << coverage << " " << da << " " << dst;
+                }
+            }
+        }
     }
 }
 

@@ -410,6 +410,7 @@ public:
         FT_Done_FreeType(lib_);
     }
     std::uint32_t glyph(char32_t ch) const { return FT_Get_Char_Index(face_, ch); }
+    FT_Face face() const { return face_; }
     std::uint32_t advance(std::uint32_t glyph) const {
         FT_Fixed units = 0;
         FT_Get_Advance(face_, glyph, FT_LOAD_NO_SCALE, &units);
@@ -448,6 +449,70 @@ TEST(CharacterMap, AgreesWithFreeType) {
     // Above the BMP only format 12 maps anything.
     EXPECT_NE(Face::parse(embedded::modern_face(0), "font")->glyph_index(0x1F525), 0u);
     EXPECT_EQ(Face::parse(bmp_only.file(), "font")->glyph_index(0x1F525), 0u);
+}
+
+// Our outline reader against FreeType's unscaled, unhinted loading, glyph by glyph over every
+// embedded font: the same points, tags and contours reach the rasterizer, so drawing is the
+// same. Every outline that text can reach also lies within the head table's box, which drawing
+// trusts to skip glyphs that cannot reach the canvas.
+TEST(Outlines, OurReaderAgreesWithFreeTypeOnEveryGlyph) {
+    std::vector<embedded::FontFile> files = {embedded::enchanting(), embedded::illager()};
+    for (int s = 0; s < 4; ++s) {
+        files.push_back(embedded::modern_face(s));
+        files.push_back(embedded::legacy_face(s));
+    }
+    for (const auto& file : files) {
+        const auto face = Face::parse(file, "font");
+        const FreeTypeFace reference(file);
+        const FontBox box = face->box();
+        // The glyphs text can reach: glyph 0 and those the character map gives. (The parts that
+        // composites share are stored where they first occurred and may lie outside the box.)
+        std::vector<bool> reachable(face->num_glyphs(), false);
+        reachable[0] = true;
+        FT_UInt mapped = 0;
+        for (FT_ULong ch = FT_Get_First_Char(reference.face(), &mapped); mapped != 0;
+             ch = FT_Get_Next_Char(reference.face(), ch, &mapped)) {
+            reachable[mapped] = true;
+        }
+        UnitOutline ours;
+        std::size_t with_outline = 0;
+        for (std::uint32_t glyph = 0; glyph < face->num_glyphs(); ++glyph) {
+            ASSERT_TRUE(face->read_outline(glyph, ours)) << glyph;
+            ASSERT_EQ(FT_Load_Glyph(reference.face(), glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP),
+                      0);
+            const FT_Outline& o = reference.face()->glyph->outline;
+            ASSERT_EQ(ours.points.size(), std::size_t(o.n_points)) << glyph;
+            ASSERT_EQ(ours.contour_ends.size(), std::size_t(o.n_contours)) << glyph;
+            ASSERT_EQ(o.flags & FT_OUTLINE_EVEN_ODD_FILL, 0) << glyph;
+            for (std::size_t k = 0; k < ours.points.size(); ++k) {
+                ASSERT_EQ(ours.points[k].x, o.points[k].x) << glyph << " point " << k;
+                ASSERT_EQ(ours.points[k].y, o.points[k].y) << glyph << " point " << k;
+                ASSERT_EQ(ours.tags[k], static_cast<unsigned char>(o.tags[k])) << glyph << " point " << k;
+                if (!reachable[glyph]) continue;
+                ASSERT_TRUE(ours.points[k].x >= box.x_min && ours.points[k].x <= box.x_max) << glyph;
+                ASSERT_TRUE(ours.points[k].y >= box.y_min && ours.points[k].y <= box.y_max) << glyph;
+            }
+            for (std::size_t k = 0; k < ours.contour_ends.size(); ++k) {
+                ASSERT_EQ(ours.contour_ends[k], static_cast<unsigned>(o.contours[k])) << glyph;
+            }
+            with_outline += !ours.points.empty();
+        }
+        EXPECT_GT(with_outline, 20u);
+    }
+}
+
+TEST(Outlines, DamagedRecordsAreLeftToFreeType) {
+    // Without a loca table the reader declines, and drawing asks FreeType (which refuses).
+    FontBytes font(embedded::illager());
+    font.rename("loca", "locx");
+    UnitOutline outline;
+    const auto face = Face::parse(font.file(), "font");
+    EXPECT_FALSE(face->read_outline(face->glyph_index(U'A'), outline));
+    // A glyph index beyond the font is no outline of ours either.
+    const auto good = Face::parse(embedded::illager(), "font");
+    EXPECT_TRUE(good->read_outline(good->glyph_index(U'A'), outline));
+    EXPECT_FALSE(outline.points.empty());
+    EXPECT_FALSE(good->read_outline(good->num_glyphs(), outline));
 }
 
 TEST(CharacterMap, OtherFormatsAreReadThroughFreeType) {

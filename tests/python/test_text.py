@@ -1,5 +1,9 @@
 """Quorin, SpanBuilder, Span, Color, Style and the three module functions."""
 
+import json
+import re
+import sys
+
 import pytest
 from hypothesis import given
 from hypothesis import strategies as st
@@ -73,6 +77,65 @@ def test_strip_codes_and_count_visible_chars(text, stripped, count):
 @given(st.text(alphabet=st.sampled_from("§§§ab\x00é😀cl"), max_size=40) | st.text(max_size=40))
 def test_count_equals_the_length_of_the_stripped_text(text):
     assert quorin.count_visible_chars(text) == len(quorin.strip_codes(text))
+
+
+def reference_strip(text):
+    """Each "§" with the character after it dropped, a trailing one alone."""
+    return re.sub("§.?", "", text, flags=re.DOTALL)
+
+
+# Units of every storage width CPython uses, so that the texts are 1-, 2- and 4-byte strs;
+# long runs cross the 16-byte blocks that the scan takes whole.
+@given(st.lists(st.sampled_from(["§", "§§", "a", "x" * 17, "é", "ÿ" * 9, "日", "語" * 8, "😀", "𝄞" * 5, "\n"]),
+                max_size=30).map("".join))
+def test_strip_codes_and_count_agree_with_the_reference_in_every_width(text):
+    assert quorin.strip_codes(text) == reference_strip(text)
+    assert quorin.count_visible_chars(text) == len(reference_strip(text))
+
+
+@pytest.mark.parametrize("text", ["", "plain ascii", "Grüße ohne Codes", "日本語", "😀 emoji"])
+def test_strip_codes_returns_its_argument_when_nothing_is_stripped(text):
+    text = text.encode().decode()  # a str object of our own
+    assert quorin.strip_codes(text) is text
+
+
+class Text(str):
+    pass
+
+
+@pytest.mark.parametrize("text", ["plain", "Grüße", "§aGrüße", "日本§l語"])
+def test_a_str_subclass_gives_an_exact_str(text):
+    assert type(quorin.strip_codes(Text(text))) is str
+    assert quorin.strip_codes(Text(text)) == reference_strip(text)
+    assert quorin.count_visible_chars(Text(text)) == len(reference_strip(text))
+
+
+@pytest.mark.parametrize("text", ["§aGrüße", "§c日本語", "§b😀", "é" * 1000])
+def test_no_utf8_copy_is_left_on_the_argument(text):
+    text = text.encode().decode()
+    size = sys.getsizeof(text)
+    quorin.strip_codes(text)
+    quorin.count_visible_chars(text)
+    Quorin.parse(text)
+    Quorin.parse_json(json.dumps(text))
+    assert sys.getsizeof(text) == size
+
+
+@pytest.mark.parametrize("call", [quorin.strip_codes, quorin.count_visible_chars, Quorin.parse])
+@pytest.mark.parametrize("text, position", [("a\ud800b", "1"), ("§\udfff", "1"), ("§a日\ud800\udc00", "3-4")])
+def test_lone_surrogates_raise_the_utf8_encoding_error(call, text, position):
+    with pytest.raises(UnicodeEncodeError) as error:
+        call(text)
+    assert str(error.value).endswith(f"in position {position}: surrogates not allowed")
+
+
+@given(st.lists(st.sampled_from(["a", "x" * 17, "\x7f", "\x80", "é", "ÿ", "Ā", "日", "\uffff", "😀", "\U0010ffff"]),
+                max_size=40).map("".join) | st.text(max_size=40))
+def test_texts_come_back_in_their_own_width(text):
+    # Encoded to UTF-8 on the way in and built from it on the way out: equal, and stored in
+    # the same width as the str Python made (so of the same size).
+    plain = Quorin().span(text).build().plain_text()
+    assert plain == text and hash(plain) == hash(text) and sys.getsizeof(plain) == sys.getsizeof(text)
 
 
 TEN_MB = 10 * 1024 * 1024

@@ -3,6 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include <link.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace quorin::py {
 
 namespace {
@@ -94,6 +98,40 @@ bool check_complete(const Signature& sig, PyObject** out) {
 }
 
 }  // namespace
+
+namespace {
+
+// Asks the kernel to map the executable segments of the loaded object that holds `address`
+// (dl_iterate_phdr's callback; 1 stops the iteration).
+int map_code_segments(dl_phdr_info* info, std::size_t, void* address) {
+    const auto here = reinterpret_cast<ElfW(Addr)>(address);
+    bool ours = false;
+    for (ElfW(Half) k = 0; k < info->dlpi_phnum; ++k) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[k];
+        const ElfW(Addr) start = info->dlpi_addr + segment.p_vaddr;
+        ours |= segment.p_type == PT_LOAD && here >= start && here - start < segment.p_memsz;
+    }
+    if (!ours) return 0;
+    const auto page = static_cast<ElfW(Addr)>(sysconf(_SC_PAGESIZE));
+    for (ElfW(Half) k = 0; k < info->dlpi_phnum; ++k) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[k];
+        if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X)) continue;
+        const ElfW(Addr) start = (info->dlpi_addr + segment.p_vaddr) & ~(page - 1);
+        const ElfW(Addr) end = info->dlpi_addr + segment.p_vaddr + segment.p_memsz;
+        void* at = reinterpret_cast<void*>(start);
+#ifdef MADV_POPULATE_READ
+        if (madvise(at, end - start, MADV_POPULATE_READ) == 0) continue;
+#endif
+        madvise(at, end - start, MADV_WILLNEED);  // older kernels: read ahead at least
+    }
+    return 1;
+}
+
+}  // namespace
+
+void map_module_code() noexcept {
+    dl_iterate_phdr(map_code_segments, reinterpret_cast<void*>(&map_module_code));
+}
 
 PyObject* internal_error_type() noexcept { return internal_error; }
 

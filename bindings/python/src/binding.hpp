@@ -66,6 +66,11 @@ void raise_internal(const char* message) noexcept;
 /// where no exception can be raised.
 void report_unraisable(const char* message, PyObject* context) noexcept;
 
+/// Maps the module's machine code into memory now, at import, so that the first call of each
+/// function does not wait for its code pages to be faulted in one by one (a hint: failures
+/// are ignored). The font data is not touched.
+void map_module_code() noexcept;
+
 template <typename F>
 PyObject* guard(F&& body) noexcept {
     try {
@@ -136,17 +141,64 @@ bool bind_tuple(const Signature& sig, PyObject* args, PyObject* kwargs, PyObject
 /// "'int' object cannot be converted to 'str'"
 void raise_cannot_convert(PyObject* given, const char* expected) noexcept;
 
+/// The UTF-8 form of `text`, a str that is not ASCII, in a new bytes object; for a lone
+/// surrogate the UnicodeEncodeError that CPython's own encoder raises. Null with an
+/// exception set on failure. (Defined in unicode.cpp.)
+PyObject* utf8_bytes_of_str(PyObject* text) noexcept;
+
+/// A new str holding the UTF-8 text `s`, made directly in its final width (one, two or four
+/// bytes a character). Text that is not strictly valid UTF-8 goes to PyUnicode_DecodeUTF8
+/// with "surrogatepass", which gives the same str for valid text. (Defined in unicode.cpp.)
+PyObject* str_from_utf8(std::string_view s) noexcept;
+
+/// A text argument as UTF-8, borrowed from the str where it already is UTF-8 (an ASCII str's
+/// own data, or a UTF-8 copy CPython cached earlier), otherwise encoded into a bytes object
+/// that the argument owns for the call. No UTF-8 copy is left on the caller's str.
+class TextArg {
+public:
+    TextArg(std::string_view view, Ref owner) noexcept : view_(view), owner_(std::move(owner)) {}
+    operator std::string_view() const noexcept { return view_; }
+
+private:
+    std::string_view view_;
+    Ref owner_;  // the encoded bytes, or nothing when borrowed
+};
+
 struct Text {
-    using type = std::string_view;  // borrowed from the str object's UTF-8 cache
+    using type = TextArg;
     static std::optional<type> convert(PyObject* o) noexcept {
         if (!PyUnicode_Check(o)) {
             raise_cannot_convert(o, "str");
             return std::nullopt;
         }
-        Py_ssize_t size = 0;
-        const char* data = PyUnicode_AsUTF8AndSize(o, &size);  // UnicodeEncodeError on lone surrogates
-        if (data == nullptr) return std::nullopt;
-        return type(data, static_cast<std::size_t>(size));
+        if (PyUnicode_READY(o) < 0) return std::nullopt;
+        if (PyUnicode_IS_ASCII(o)) {
+            return TextArg({static_cast<const char*>(PyUnicode_DATA(o)),
+                            static_cast<std::size_t>(PyUnicode_GET_LENGTH(o))},
+                           Ref());
+        }
+        auto* compact = reinterpret_cast<PyCompactUnicodeObject*>(o);
+        if (PyUnicode_IS_COMPACT(o) && compact->utf8 != nullptr) {
+            return TextArg({compact->utf8, static_cast<std::size_t>(compact->utf8_length)}, Ref());
+        }
+        // UnicodeEncodeError on lone surrogates, as every conversion to UTF-8 raises it.
+        Ref encoded = Ref::steal(utf8_bytes_of_str(o));
+        if (!encoded) return std::nullopt;
+        std::string_view view(PyBytes_AS_STRING(encoded.get()),
+                              static_cast<std::size_t>(PyBytes_GET_SIZE(encoded.get())));
+        return TextArg(view, std::move(encoded));
+    }
+};
+
+/// A str argument, borrowed as it is, for code that reads CPython's storage itself.
+struct Str {
+    using type = PyObject*;
+    static std::optional<type> convert(PyObject* o) noexcept {
+        if (!PyUnicode_Check(o)) {
+            raise_cannot_convert(o, "str");
+            return std::nullopt;
+        }
+        return o;
     }
 };
 
@@ -247,9 +299,7 @@ PyObject* no_arguments(PyObject* self, PyObject* const* args, Py_ssize_t nargsf,
 // ---------------------------------------------------------------------------
 // Results.
 
-inline PyObject* new_str(std::string_view s) noexcept {
-    return PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "surrogatepass");
-}
+inline PyObject* new_str(std::string_view s) noexcept { return str_from_utf8(s); }
 inline PyObject* new_bool(bool b) noexcept { return PyBool_FromLong(b); }
 inline PyObject* new_int(long long v) noexcept { return PyLong_FromLongLong(v); }
 inline PyObject* new_uint(unsigned long long v) noexcept { return PyLong_FromUnsignedLongLong(v); }

@@ -10,6 +10,7 @@
 #include "color.hpp"
 #include "json.hpp"
 #include "text.hpp"
+#include "unicode.hpp"
 
 namespace quorin::py {
 
@@ -419,14 +420,15 @@ namespace {
 constexpr Signature strip_codes_sig = signature("", "strip_codes(text)\n--\n\n");
 constexpr Signature count_visible_chars_sig = signature("", "count_visible_chars(text)\n--\n\n");
 
+// Both work on the str's own storage; they give what quorin::strip_codes and
+// quorin::count_visible_chars give on its UTF-8 form.
 PyObject* strip_codes_fn(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
-    return invoke<Text>(strip_codes_sig, args, n, kw,
-                        [](std::string_view text) { return new_str(quorin::strip_codes(text)); });
+    return invoke<Str>(strip_codes_sig, args, n, kw, [](PyObject* text) { return strip_codes_of_str(text); });
 }
 
 PyObject* count_visible_chars_fn(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
-    return invoke<Text>(count_visible_chars_sig, args, n, kw,
-                        [](std::string_view text) { return new_uint(quorin::count_visible_chars(text)); });
+    return invoke<Str>(count_visible_chars_sig, args, n, kw,
+                       [](PyObject* text) { return count_visible_chars_of_str(text); });
 }
 
 PyObject* named_colors_fn(PyObject*, PyObject*) noexcept {
@@ -505,6 +507,7 @@ PyObject* init_module() noexcept {
         Py_INCREF(cached_module);
         return cached_module;
     }
+    map_module_code();
     Ref module = Ref::steal(PyModule_Create2(&module_def, 1013));
     if (!module || !setup(module.get())) return nullptr;
     cached_module = Py_NewRef(module.get());

@@ -248,7 +248,7 @@ PyObject* options_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept 
 template <typename Conv, typename Change>
 PyObject* options_with(const Signature& sig, PyObject* self, PyObject* const* args, Py_ssize_t n,
                        PyObject* kw, Change change) noexcept {
-    return invoke<Conv>(sig, args, n, kw, [&](typename Conv::type value) {
+    return invoke<Conv>(sig, args, n, kw, [&](const typename Conv::type& value) {
         RenderOptions copy = options_of(self);
         change(copy, value);
         return wrap<LayoutOptionsClass>(std::move(copy));

@@ -1,0 +1,20 @@
+// Legacy-code work straight on CPython's own str storage (1, 2 or 4 bytes a code point), so
+// that strip_codes and count_visible_chars neither encode their argument to UTF-8 nor leave
+// CPython's cached UTF-8 copy on it. They give exactly what the core's UTF-8 functions give.
+// (unicode.cpp also defines the two conversions binding.hpp declares: utf8_bytes_of_str and
+// str_from_utf8.)
+#pragma once
+
+#include "binding.hpp"
+
+namespace quorin::py {
+
+/// strip_codes of `text` (a str) as a str in its final width; `text` itself when it holds no
+/// "§" (an ASCII str cannot) and is not of a subclass of str. A lone surrogate raises the UnicodeEncodeError of encoding it
+/// to UTF-8. Null with an exception set on failure.
+PyObject* strip_codes_of_str(PyObject* text) noexcept;
+
+/// count_visible_chars of `text` (a str) as an int; errors as strip_codes_of_str.
+PyObject* count_visible_chars_of_str(PyObject* text) noexcept;
+
+}  // namespace quorin::py
