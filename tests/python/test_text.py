@@ -133,9 +133,12 @@ def test_lone_surrogates_raise_the_utf8_encoding_error(call, text, position):
                 max_size=40).map("".join) | st.text(max_size=40))
 def test_texts_come_back_in_their_own_width(text):
     # Encoded to UTF-8 on the way in and built from it on the way out: equal, and stored in
-    # the same width as the str Python made (so of the same size).
+    # the same width as the str Python made. Sizes are compared on fresh concatenations, which
+    # keep the width: from 3.12 a one-character Latin-1 str is a static singleton whose size
+    # counts a UTF-8 copy.
     plain = Quorin().span(text).build().plain_text()
-    assert plain == text and hash(plain) == hash(text) and sys.getsizeof(plain) == sys.getsizeof(text)
+    assert plain == text and hash(plain) == hash(text)
+    assert sys.getsizeof(plain + plain) == sys.getsizeof(text + text)
 
 
 TEN_MB = 10 * 1024 * 1024
