@@ -807,8 +807,6 @@ def pillow_png(result) -> bytes:
 def png_row(name: str, result) -> Row:
     need("RenderResult")
     need_pillow()
-    if not hasattr(result, "to_png"):
-        raise Skip("RenderResult.to_png is not built")
     ours_size, peer_size = len(result.to_png()), len(pillow_png(result))
     ours, peer = compare(result.to_png, lambda: pillow_png(result))
     return Row(name, ours, peer, f"{ours_size:,} B vs {peer_size:,} B, size ratio {ours_size / peer_size:.2f}")
@@ -833,8 +831,6 @@ def to_png_paragraph_vs_pillow():
 def to_html_vs_mcstatus():
     need_mcstatus()
     q, motd = Quorin.parse(SHORT), Motd.parse(SHORT)
-    if not hasattr(q, "to_html"):
-        raise Skip("Quorin.to_html is not built")
     ours, peer = compare(q.to_html, motd.to_html)
     return Row("to_html, 60 chars, vs Motd.to_html", ours, peer)
 
@@ -842,8 +838,6 @@ def to_html_vs_mcstatus():
 def to_ansi_vs_mcstatus():
     need_mcstatus()
     q, motd = Quorin.parse(SHORT), Motd.parse(SHORT)
-    if not hasattr(q, "to_ansi"):
-        raise Skip("Quorin.to_ansi is not built")
     ours, peer = compare(q.to_ansi, motd.to_ansi)
     return Row("to_ansi, 60 chars, vs Motd.to_ansi", ours, peer)
 
@@ -851,8 +845,6 @@ def to_ansi_vs_mcstatus():
 def layout_size_row(name: str, text: str, width: int, height: int, options) -> Row:
     need("render")
     fonts = quorin.FontSystem.modern()
-    if not hasattr(fonts, "layout_size"):
-        raise Skip("FontSystem.layout_size is not built")
     q = Quorin.parse(text)
     assert fonts.layout_size(q, options)[0] <= width
     quorin.render(fonts, q, width, height, options)
