@@ -157,6 +157,27 @@ bool load_with_freetype(FT_Face ft, std::uint32_t glyph, UnitOutline& out) {
     return true;
 }
 
+// True when every point of the outline is on the curve and every line between neighbours
+// of a contour (the closing one included) is horizontal or vertical.
+bool is_rectilinear(const std::vector<ScaledPoint>& points, const UnitOutline& units) noexcept {
+    for (unsigned char tag : units.tags) {
+        if ((tag & 3) != 1) return false;
+    }
+    std::size_t first = 0;
+    for (std::uint16_t end : units.contour_ends) {
+        const std::size_t last = end;
+        if (last < first || last >= points.size()) return false;
+        const ScaledPoint* from = &points[last];
+        for (std::size_t k = first; k <= last; ++k) {
+            const ScaledPoint& to = points[k];
+            if (to.x != from->x && to.y != from->y) return false;
+            from = &to;
+        }
+        first = last + 1;
+    }
+    return first == points.size();
+}
+
 }  // namespace
 
 void Face::ensure_freetype_face() const {
@@ -228,6 +249,7 @@ void ScaledGlyph::load(const Face& face, std::uint32_t glyph, float size) {
     height_ = static_cast<std::size_t>(top - bottom);
     xmin_ = static_cast<std::int32_t>(left);
     ymin_ = static_cast<std::int32_t>(bottom);
+    rectilinear_ = is_rectilinear(b.points, units);
 }
 
 bool may_reach_canvas(const Face& face, float size, float x, float y, std::uint64_t canvas_width,
@@ -299,6 +321,30 @@ GlyphBitmap ScaledGlyph::to_bitmap() const {
     return bitmap;
 }
 
+// ---------------------------------------------------------------------------
+// The accumulator: FreeType's gray rasterizer, for outlines of horizontal and vertical lines
+// only, with its cells laid out densely over the visible pixels.
+//
+// FreeType works in 1/256 pixel. A horizontal line adds nothing to any cell. A vertical line
+// at x adds, to the cell of each pixel row it crosses, its signed height dy in that row to
+// the cell's cover and 2·frac(x)·dy to its area. Sweeping a row left to right with the
+// running sum c of the covers (the cell's own included), a pixel's value is 512·c minus its
+// cell's area; that is ⌊value ÷ 512⌋, complemented when negative and clamped to 255 (the
+// nonzero winding rule). Cells left of the visible columns only add to the running sum.
+
+namespace {
+
+// Largest visible window, in cells, that the accumulator takes; larger ones go to FreeType.
+constexpr std::int64_t max_accumulator_cells = std::int64_t{1} << 16;
+
+inline std::uint8_t coverage_of(std::int64_t value) noexcept {
+    std::int64_t c = value >> 9;
+    if (c < 0) c = ~c;
+    return static_cast<std::uint8_t>(c > 255 ? 255 : c);
+}
+
+}  // namespace
+
 struct ClippedDraw {
     CoverageSink* sink;
     std::int64_t column;  // canvas column of the tile's local x 0
@@ -310,8 +356,75 @@ struct ClippedDraw {
         self->sink->row(py, self->column, reinterpret_cast<const CoverageRun*>(spans), count);
     }
 
+    // Draws the visible columns [i0, i1) and rows [b0, b1) (counted from the bottom) of a
+    // rectilinear glyph. Requires (i1 - i0 + 1) × (b1 - b0) ≤ max_accumulator_cells.
+    static void accumulate(const ScaledGlyph& g, std::int32_t x0, std::int32_t y0, std::int64_t i0,
+                           std::int64_t i1, std::int64_t b0, std::int64_t b1, CoverageSink& sink) {
+        OutlineScratch& b = *g.buffers_;
+        const std::int64_t stride = i1 - i0 + 1;  // column 0 gathers the cells left of i0
+        const auto cells = static_cast<std::size_t>(stride * (b1 - b0));
+        b.cover.assign(cells, 0);
+        b.area.assign(cells, 0);
+        const std::vector<ScaledPoint>& points = b.points;
+        const std::int64_t y_lo = b0 * 256, y_hi = b1 * 256;
+        std::size_t first = 0;
+        for (std::uint16_t end : b.units.contour_ends) {
+            const std::size_t last = end;
+            const ScaledPoint* from = &points[last];
+            for (std::size_t k = first; k <= last; ++k) {
+                const ScaledPoint* to = &points[k];
+                const ScaledPoint* seg_from = from;
+                from = to;
+                if (seg_from->x != to->x || seg_from->y == to->y) continue;  // horizontal or a point
+                const std::int64_t x = std::int64_t{to->x} * 4;  // 26.6 to 1/256 pixel
+                const std::int64_t ex = x >> 8;
+                if (ex >= i1) continue;  // right of the visible columns: no pixel there sees it
+                const std::int64_t column = ex < i0 ? 0 : ex - i0 + 1;
+                const std::int64_t twice_fx = ex < i0 ? 0 : 2 * (x & 255);
+                const std::int64_t ya = std::int64_t{seg_from->y} * 4, yb = std::int64_t{to->y} * 4;
+                const int sign = yb > ya ? 1 : -1;
+                const std::int64_t lo = std::max(std::min(ya, yb), y_lo);
+                const std::int64_t hi = std::min(std::max(ya, yb), y_hi);
+                for (std::int64_t y = lo; y < hi;) {
+                    const std::int64_t row = y >> 8;
+                    const std::int64_t next = std::min(hi, (row + 1) * 256);
+                    const auto dy = static_cast<std::int32_t>(sign * (next - y));
+                    const std::size_t cell = static_cast<std::size_t>((row - b0) * stride + column);
+                    b.cover[cell] += dy;
+                    b.area[cell] += twice_fx * dy;
+                    y = next;
+                }
+            }
+            first = last + 1;
+        }
+
+        const auto h = static_cast<std::int64_t>(g.height_);
+        const std::int64_t column_origin = std::int64_t{x0} + i0;
+        for (std::int64_t row = b0; row < b1; ++row) {
+            const std::size_t base = static_cast<std::size_t>((row - b0) * stride);
+            const std::int32_t* cover = b.cover.data() + base;
+            const std::int64_t* area = b.area.data() + base;
+            b.runs.clear();
+            std::int64_t running = cover[0];
+            for (std::int64_t i = 1; i < stride; ++i) {
+                running += cover[i];
+                const std::uint8_t c = coverage_of(running * 512 - area[i]);
+                if (c == 0) continue;
+                const auto x = static_cast<short>(i - 1);
+                if (!b.runs.empty() && b.runs.back().coverage == c && b.runs.back().x + b.runs.back().length == x) {
+                    ++b.runs.back().length;
+                } else {
+                    b.runs.push_back({x, 1, c});
+                }
+            }
+            if (b.runs.empty()) continue;
+            sink.row(static_cast<std::int32_t>(std::int64_t{y0} + (h - 1 - row)), column_origin, b.runs.data(),
+                     static_cast<int>(b.runs.size()));
+        }
+    }
+
     static void draw(const ScaledGlyph& g, std::int32_t x0, std::int32_t y0, std::uint64_t canvas_width,
-                     std::uint64_t canvas_height, CoverageSink& sink, std::int64_t tile) {
+                     std::uint64_t canvas_height, CoverageSink& sink, std::int64_t tile, bool freetype_only) {
         if (g.empty()) return;
         // Pixels beyond the signed 32-bit range are never drawn.
         constexpr std::uint64_t limit = std::uint64_t{1} << 31;
@@ -327,6 +440,10 @@ struct ClippedDraw {
         if (i0 >= i1 || j0 >= j1) return;
         // FreeType counts rows from the bottom: bitmap row j is row h - 1 - j there.
         const std::int64_t b0 = h - j1, b1 = h - j0;
+        if (!freetype_only && g.rectilinear_ && (i1 - i0 + 1) * (b1 - b0) <= max_accumulator_cells) {
+            accumulate(g, x0, y0, i0, i1, b0, b1, sink);
+            return;
+        }
 
         OutlineScratch& buffers = *g.buffers_;
         const std::vector<ScaledPoint>& points = buffers.points;
@@ -364,13 +481,19 @@ struct ClippedDraw {
 
 void draw_clipped(const ScaledGlyph& glyph, std::int32_t x0, std::int32_t y0, std::uint64_t canvas_width,
                   std::uint64_t canvas_height, CoverageSink& sink) {
-    ClippedDraw::draw(glyph, x0, y0, canvas_width, canvas_height, sink, 16384);
+    ClippedDraw::draw(glyph, x0, y0, canvas_width, canvas_height, sink, 16384, false);
+}
+
+void detail::draw_clipped_with_freetype(const ScaledGlyph& glyph, std::int32_t x0, std::int32_t y0,
+                                        std::uint64_t canvas_width, std::uint64_t canvas_height,
+                                        CoverageSink& sink) {
+    ClippedDraw::draw(glyph, x0, y0, canvas_width, canvas_height, sink, 16384, true);
 }
 
 void detail::draw_clipped_tiled(const ScaledGlyph& glyph, std::int32_t x0, std::int32_t y0,
                                 std::uint64_t canvas_width, std::uint64_t canvas_height, CoverageSink& sink,
                                 std::int64_t tile) {
-    ClippedDraw::draw(glyph, x0, y0, canvas_width, canvas_height, sink, std::max<std::int64_t>(tile, 1));
+    ClippedDraw::draw(glyph, x0, y0, canvas_width, canvas_height, sink, std::max<std::int64_t>(tile, 1), true);
 }
 
 }  // namespace quorin

@@ -1,5 +1,6 @@
-// How a glyph becomes coverage: outlines scaled exactly and drawn with FreeType's gray
-// rasterizer, whole or clipped to a canvas.
+// How a glyph becomes coverage: outlines scaled exactly and drawn, whole or clipped to a
+// canvas, with FreeType's gray rasterizer or, for outlines of only horizontal and vertical
+// lines (the pixel designs), with an accumulator that gives the same coverage.
 #pragma once
 
 #include <cstddef>
@@ -39,12 +40,23 @@ struct ScaledPoint {
     ScaledPoint(long px, long py) noexcept : x(px), y(py) {}
 };
 
+/// One run of a row as the rasterizer reports it: `length` pixels from column `x` of the
+/// run's row origin, each with `coverage` (which may be 0: no pixels). Laid out as FT_Span.
+struct CoverageRun {
+    short x;
+    unsigned short length;
+    unsigned char coverage;
+};
+
 /// Storage for the outlines of one drawing job, reused from glyph to glyph so that drawing a
 /// glyph allocates nothing once the buffers have grown to the largest glyph.
 struct OutlineScratch {
     UnitOutline units;                 // as read from the font
     std::vector<ScaledPoint> points;   // scaled, from the bitmap's bottom-left corner
     std::vector<ScaledPoint> shifted;  // a tile's copy of `points`
+    std::vector<std::int32_t> cover;   // the accumulator's cells: signed heights, 1/256 pixel
+    std::vector<std::int64_t> area;    // and their areas, 1/65,536 pixel, doubled
+    std::vector<CoverageRun> runs;     // one row's runs
 };
 
 /// A glyph scaled to a size, not yet drawn: the metrics of its bitmap and its outline in
@@ -69,6 +81,8 @@ public:
     std::int32_t ymin() const noexcept { return ymin_; }
     float advance_width() const noexcept { return advance_; }
     bool empty() const noexcept { return width_ == 0 || height_ == 0; }
+    /// Only on-curve points, each line horizontal or vertical: drawn by the accumulator.
+    bool rectilinear() const noexcept { return rectilinear_; }
 
     /// The whole bitmap; empty when it would exceed max_bitmap_pixels.
     GlyphBitmap to_bitmap() const;
@@ -84,6 +98,7 @@ private:
     std::int32_t xmin_ = 0;
     std::int32_t ymin_ = 0;
     float advance_ = 0.0f;
+    bool rectilinear_ = false;  // only on-curve points, each line horizontal or vertical
 };
 
 /// The advance a ScaledGlyph of `glyph` at `size` has, without loading it.
@@ -101,14 +116,6 @@ bool may_reach_canvas(const Face& face, float size, float x, float y, std::uint6
 /// Receives the coverage of a glyph drawn with draw_clipped: `length` pixels of canvas row
 /// `y` from column `x` on, each with `coverage` (1-255). Rows come in any order, each pixel
 /// at most once.
-/// One run of a row as the rasterizer reports it: `length` pixels from column `x` of the
-/// run's row origin, each with `coverage` (which may be 0: no pixels). Laid out as FT_Span.
-struct CoverageRun {
-    short x;
-    unsigned short length;
-    unsigned char coverage;
-};
-
 class CoverageSink {
 public:
     virtual void span(std::int32_t x, std::int32_t y, std::uint32_t length, std::uint8_t coverage) = 0;
@@ -139,6 +146,10 @@ namespace detail {
 void draw_clipped_tiled(const ScaledGlyph& glyph, std::int32_t x0, std::int32_t y0,
                         std::uint64_t canvas_width, std::uint64_t canvas_height, CoverageSink& sink,
                         std::int64_t tile);
+/// draw_clipped always through FreeType's rasterizer, which the accumulator must equal.
+void draw_clipped_with_freetype(const ScaledGlyph& glyph, std::int32_t x0, std::int32_t y0,
+                                std::uint64_t canvas_width, std::uint64_t canvas_height, CoverageSink& sink);
+
 }  // namespace detail
 
 }  // namespace quorin

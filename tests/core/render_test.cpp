@@ -171,6 +171,46 @@ TEST(Render, TilesDrawTheSameCoverage) {
     }
 }
 
+// The accumulator that draws horizontal-and-vertical outlines must give FreeType's coverage
+// exactly: every glyph of the upright faces and the two other families, at sizes that put
+// edges at many fractions of a pixel, whole and cut by each canvas edge.
+TEST(Render, AccumulatorEqualsFreeType) {
+    const FontSystem legacy = FontSystem::legacy();
+    const Face* faces[] = {&fonts().font_for_style(FontStyle::Regular), &fonts().font_for_style(FontStyle::Bold),
+                           &legacy.font_for_style(FontStyle::Regular), &legacy.font_for_style(FontStyle::Bold),
+                           &fonts().font_for_family(FontFamily::Enchanting),
+                           &fonts().font_for_family(FontFamily::Illager)};
+    const float sizes[] = {1.0f, 5.3f, 8.0f, 9.75f, 16.0f, 21.37f, 33.1f, 100.0f};
+    OutlineScratch scratch;
+    std::size_t compared = 0, checked = 0;
+    for (const Face* face : faces) {
+        for (std::size_t s = 0; s < std::size(sizes); ++s) {
+            // Half the glyphs at 16 px, a different sample at each other size.
+            const std::uint32_t step = sizes[s] == 16.0f ? 2 : 23;
+            for (std::uint32_t index = s % step; index < face->num_glyphs(); index += step) {
+                const ScaledGlyph g(*face, index, sizes[s], scratch);
+                ++checked;
+                if (g.empty()) continue;
+                ASSERT_TRUE(g.rectilinear()) << index;
+                const auto W = g.width() + 2, H = g.height() + 2;
+                // Whole, then cut on the left and top, then on the right and bottom.
+                const std::int32_t offsets[][2] = {
+                    {1, 1},
+                    {-static_cast<std::int32_t>(g.width() / 3) - 1, -static_cast<std::int32_t>(g.height() / 2)},
+                    {static_cast<std::int32_t>(g.width() / 2) + 2, static_cast<std::int32_t>(g.height() / 3) + 2}};
+                for (const auto& at : offsets) {
+                    GridSink ours(W, H), freetype(W, H);
+                    draw_clipped(g, at[0], at[1], W, H, ours);
+                    detail::draw_clipped_with_freetype(g, at[0], at[1], W, H, freetype);
+                    ASSERT_EQ(ours.cells, freetype.cells) << "glyph " << index << " at " << sizes[s] << " px";
+                }
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, checked / 2);
+}
+
 TEST(Render, SkippedCharactersAndShortCanvases) {
     std::vector<std::uint8_t> canvas(16 * 16 * 4, 0);
     SoftwareRenderer r(fonts(), canvas, 16, 16);
