@@ -337,8 +337,11 @@ namespace {
 // Largest visible window, in cells, that the accumulator takes; larger ones go to FreeType.
 constexpr std::int64_t max_accumulator_cells = std::int64_t{1} << 16;
 
-inline std::uint8_t coverage_of(std::int64_t value) noexcept {
-    std::int64_t c = value >> 9;
+// Outlines with more points go to FreeType (see accumulate).
+constexpr std::size_t max_accumulator_points = 4096;
+
+inline std::uint8_t coverage_of(std::int32_t value) noexcept {
+    std::int32_t c = value >> 9;
     if (c < 0) c = ~c;
     return static_cast<std::uint8_t>(c > 255 ? 255 : c);
 }
@@ -357,15 +360,16 @@ struct ClippedDraw {
     }
 
     // Draws the visible columns [i0, i1) and rows [b0, b1) (counted from the bottom) of a
-    // rectilinear glyph. Requires (i1 - i0 + 1) × (b1 - b0) ≤ max_accumulator_cells.
+    // rectilinear glyph. Requires (i1 - i0 + 1) × (b1 - b0) ≤ max_accumulator_cells and at
+    // most max_accumulator_points points, which keeps every sum inside 32 bits: a cell's
+    // value is at most 261,632 (512 × 256 + 2 × 255 × 256) per vertical line.
     static void accumulate(const ScaledGlyph& g, std::int32_t x0, std::int32_t y0, std::int64_t i0,
                            std::int64_t i1, std::int64_t b0, std::int64_t b1, CoverageSink& sink) {
         OutlineScratch& b = *g.buffers_;
-        const std::int64_t stride = i1 - i0 + 1;  // column 0 gathers the cells left of i0
-        const auto cells = static_cast<std::size_t>(stride * (b1 - b0));
-        b.cover.assign(cells, 0);
-        b.area.assign(cells, 0);
-        const std::vector<ScaledPoint>& points = b.points;
+        const std::int64_t stride = i1 - i0 + 1;  // cell 0 of a row gathers the cells left of i0
+        b.cells.assign(static_cast<std::size_t>(stride * (b1 - b0)), AccumulatorCell{0, 0});
+        AccumulatorCell* const cells = b.cells.data();
+        const ScaledPoint* const points = b.points.data();
         const std::int64_t y_lo = b0 * 256, y_hi = b1 * 256;
         std::size_t first = 0;
         for (std::uint16_t end : b.units.contour_ends) {
@@ -373,25 +377,25 @@ struct ClippedDraw {
             const ScaledPoint* from = &points[last];
             for (std::size_t k = first; k <= last; ++k) {
                 const ScaledPoint* to = &points[k];
-                const ScaledPoint* seg_from = from;
+                const ScaledPoint* line_from = from;
                 from = to;
-                if (seg_from->x != to->x || seg_from->y == to->y) continue;  // horizontal or a point
+                if (line_from->x != to->x || line_from->y == to->y) continue;  // horizontal, or a point
                 const std::int64_t x = std::int64_t{to->x} * 4;  // 26.6 to 1/256 pixel
                 const std::int64_t ex = x >> 8;
-                if (ex >= i1) continue;  // right of the visible columns: no pixel there sees it
+                if (ex >= i1) continue;  // right of the visible columns: no visible pixel sees it
                 const std::int64_t column = ex < i0 ? 0 : ex - i0 + 1;
-                const std::int64_t twice_fx = ex < i0 ? 0 : 2 * (x & 255);
-                const std::int64_t ya = std::int64_t{seg_from->y} * 4, yb = std::int64_t{to->y} * 4;
-                const int sign = yb > ya ? 1 : -1;
+                const auto twice_fx = static_cast<std::int32_t>(ex < i0 ? 0 : 2 * (x & 255));
+                const std::int64_t ya = std::int64_t{line_from->y} * 4, yb = std::int64_t{to->y} * 4;
+                const std::int32_t sign = yb > ya ? 1 : -1;
                 const std::int64_t lo = std::max(std::min(ya, yb), y_lo);
                 const std::int64_t hi = std::min(std::max(ya, yb), y_hi);
-                for (std::int64_t y = lo; y < hi;) {
-                    const std::int64_t row = y >> 8;
-                    const std::int64_t next = std::min(hi, (row + 1) * 256);
+                if (lo >= hi) continue;  // above or below the visible rows
+                AccumulatorCell* cell = cells + ((lo >> 8) - b0) * stride + column;
+                for (std::int64_t y = lo; y < hi; cell += stride) {
+                    const std::int64_t next = std::min(hi, ((y >> 8) + 1) * 256);
                     const auto dy = static_cast<std::int32_t>(sign * (next - y));
-                    const std::size_t cell = static_cast<std::size_t>((row - b0) * stride + column);
-                    b.cover[cell] += dy;
-                    b.area[cell] += twice_fx * dy;
+                    cell->cover += dy;
+                    cell->area += twice_fx * dy;
                     y = next;
                 }
             }
@@ -400,26 +404,25 @@ struct ClippedDraw {
 
         const auto h = static_cast<std::int64_t>(g.height_);
         const std::int64_t column_origin = std::int64_t{x0} + i0;
+        b.row.resize(static_cast<std::size_t>(stride - 1));
+        std::uint8_t* const values = b.row.data();
         for (std::int64_t row = b0; row < b1; ++row) {
-            const std::size_t base = static_cast<std::size_t>((row - b0) * stride);
-            const std::int32_t* cover = b.cover.data() + base;
-            const std::int64_t* area = b.area.data() + base;
-            b.runs.clear();
-            std::int64_t running = cover[0];
+            const AccumulatorCell* cell = cells + (row - b0) * stride;
+            std::int32_t running = cell[0].cover;
+            std::uint32_t inked = 0;  // one past the last pixel with coverage
+            std::uint32_t start = UINT32_MAX;
             for (std::int64_t i = 1; i < stride; ++i) {
-                running += cover[i];
-                const std::uint8_t c = coverage_of(running * 512 - area[i]);
-                if (c == 0) continue;
-                const auto x = static_cast<short>(i - 1);
-                if (!b.runs.empty() && b.runs.back().coverage == c && b.runs.back().x + b.runs.back().length == x) {
-                    ++b.runs.back().length;
-                } else {
-                    b.runs.push_back({x, 1, c});
+                running += cell[i].cover;
+                const std::uint8_t c = coverage_of(running * 512 - cell[i].area);
+                values[i - 1] = c;
+                if (c != 0) {
+                    inked = static_cast<std::uint32_t>(i);
+                    if (start == UINT32_MAX) start = static_cast<std::uint32_t>(i - 1);
                 }
             }
-            if (b.runs.empty()) continue;
-            sink.row(static_cast<std::int32_t>(std::int64_t{y0} + (h - 1 - row)), column_origin, b.runs.data(),
-                     static_cast<int>(b.runs.size()));
+            if (inked == 0) continue;
+            sink.coverage_row(static_cast<std::int32_t>(std::int64_t{y0} + (h - 1 - row)), column_origin + start,
+                              values + start, inked - start);
         }
     }
 
@@ -440,7 +443,8 @@ struct ClippedDraw {
         if (i0 >= i1 || j0 >= j1) return;
         // FreeType counts rows from the bottom: bitmap row j is row h - 1 - j there.
         const std::int64_t b0 = h - j1, b1 = h - j0;
-        if (!freetype_only && g.rectilinear_ && (i1 - i0 + 1) * (b1 - b0) <= max_accumulator_cells) {
+        if (!freetype_only && g.rectilinear_ && (i1 - i0 + 1) * (b1 - b0) <= max_accumulator_cells &&
+            g.buffers_->points.size() <= max_accumulator_points) {
             accumulate(g, x0, y0, i0, i1, b0, b1, sink);
             return;
         }
@@ -478,6 +482,17 @@ struct ClippedDraw {
         }
     }
 };
+
+void CoverageSink::coverage_row(std::int32_t y, std::int64_t column, const std::uint8_t* values,
+                                std::uint32_t count) {
+    for (std::uint32_t k = 0; k < count;) {
+        const std::uint8_t c = values[k];
+        std::uint32_t end = k + 1;
+        while (end < count && values[end] == c) ++end;
+        if (c != 0) span(static_cast<std::int32_t>(column + k), y, end - k, c);
+        k = end;
+    }
+}
 
 void draw_clipped(const ScaledGlyph& glyph, std::int32_t x0, std::int32_t y0, std::uint64_t canvas_width,
                   std::uint64_t canvas_height, CoverageSink& sink) {

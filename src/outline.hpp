@@ -48,15 +48,21 @@ struct CoverageRun {
     unsigned char coverage;
 };
 
+/// A pixel's cell in the accumulator: the signed height of the vertical lines through it
+/// (1/256 pixel) and their area left of the pixel's right edge (doubled, 1/65,536 pixel).
+struct AccumulatorCell {
+    std::int32_t cover;
+    std::int32_t area;
+};
+
 /// Storage for the outlines of one drawing job, reused from glyph to glyph so that drawing a
 /// glyph allocates nothing once the buffers have grown to the largest glyph.
 struct OutlineScratch {
     UnitOutline units;                 // as read from the font
     std::vector<ScaledPoint> points;   // scaled, from the bitmap's bottom-left corner
     std::vector<ScaledPoint> shifted;  // a tile's copy of `points`
-    std::vector<std::int32_t> cover;   // the accumulator's cells: signed heights, 1/256 pixel
-    std::vector<std::int64_t> area;    // and their areas, 1/65,536 pixel, doubled
-    std::vector<CoverageRun> runs;     // one row's runs
+    std::vector<AccumulatorCell> cells;  // the accumulator's cells over the visible pixels
+    std::vector<std::uint8_t> row;       // one row's coverage
 };
 
 /// A glyph scaled to a size, not yet drawn: the metrics of its bitmap and its outline in
@@ -128,6 +134,11 @@ public:
             span(static_cast<std::int32_t>(column + runs[k].x), y, runs[k].length, runs[k].coverage);
         }
     }
+    /// Canvas row `y` from column `column` on: `count` pixels, pixel k with coverage
+    /// `values[k]` (0: not a pixel of the glyph). By default each run of equal coverage
+    /// becomes one span.
+    virtual void coverage_row(std::int32_t y, std::int64_t column, const std::uint8_t* values,
+                              std::uint32_t count);
 
 protected:
     ~CoverageSink() = default;

@@ -141,6 +141,14 @@ public:
             blend_run(p, length, rgba_, runs[k].coverage);
         }
     }
+    void coverage_row(std::int32_t y, std::int64_t column, const std::uint8_t* values,
+                      std::uint32_t count) override {
+        std::uint32_t length = count;
+        std::uint8_t* p = canvas_.run(static_cast<std::int32_t>(column), y, length);
+        for (std::uint32_t k = 0; k < length; ++k) {
+            if (values[k] != 0) blend_run(p + 4 * k, 1, rgba_, values[k]);
+        }
+    }
 
 private:
     const Canvas& canvas_;
