@@ -224,26 +224,25 @@ void ScaledGlyph::load(const Face& face, std::uint32_t glyph, float size) {
 
     const double scale = static_cast<double>(size) * 64.0 / face.units_per_em();
     const std::size_t n = units.points.size();
+    // Scaling by a positive factor and rounding are both monotonic, so the box of the scaled
+    // points is the scaled box of the unit points.
+    std::int32_t ux_lo = INT32_MAX, ux_hi = INT32_MIN, uy_lo = INT32_MAX, uy_hi = INT32_MIN;
+    for (const UnitPoint& p : units.points) {
+        ux_lo = std::min(ux_lo, p.x);
+        ux_hi = std::max(ux_hi, p.x);
+        uy_lo = std::min(uy_lo, p.y);
+        uy_hi = std::max(uy_hi, p.y);
+    }
+    const std::int64_t left = floor_div64(round_half_away(ux_lo * scale));
+    const std::int64_t bottom = floor_div64(round_half_away(uy_lo * scale));
+    const std::int64_t right = ceil_div64(round_half_away(ux_hi * scale));
+    const std::int64_t top = ceil_div64(round_half_away(uy_hi * scale));
+    if (right <= left || top <= bottom) return;
     b.points.resize(n);
-    std::int64_t x_lo = INT64_MAX, x_hi = INT64_MIN, y_lo = INT64_MAX, y_hi = INT64_MIN;
+    const std::int64_t x_origin = left * 64, y_origin = bottom * 64;
     for (std::size_t k = 0; k < n; ++k) {
-        const std::int64_t x = round_half_away(units.points[k].x * scale);
-        const std::int64_t y = round_half_away(units.points[k].y * scale);
-        b.points[k] = {static_cast<long>(x), static_cast<long>(y)};
-        x_lo = std::min(x_lo, x);
-        x_hi = std::max(x_hi, x);
-        y_lo = std::min(y_lo, y);
-        y_hi = std::max(y_hi, y);
-    }
-    const std::int64_t left = floor_div64(x_lo), bottom = floor_div64(y_lo);
-    const std::int64_t right = ceil_div64(x_hi), top = ceil_div64(y_hi);
-    if (right <= left || top <= bottom) {
-        b.points.clear();
-        return;
-    }
-    for (ScaledPoint& p : b.points) {
-        p.x -= static_cast<long>(left * 64);
-        p.y -= static_cast<long>(bottom * 64);
+        b.points[k] = {static_cast<long>(round_half_away(units.points[k].x * scale) - x_origin),
+                       static_cast<long>(round_half_away(units.points[k].y * scale) - y_origin)};
     }
     width_ = static_cast<std::size_t>(right - left);
     height_ = static_cast<std::size_t>(top - bottom);

@@ -403,53 +403,51 @@ bool Face::append_outline(std::uint32_t glyph, std::int32_t dx, std::int32_t dy,
     if (!in.has(instructions)) return false;
     in.p += instructions;
 
-    // Flags, with repeats; the tag keeps only the on-curve bit.
+    // Flags, with repeats, into the tags for now; counting the coordinate bytes they call
+    // for lets the coordinates be read with one bounds check.
     out.tags.resize(first_point + n);
-    std::vector<unsigned char>& tags = out.tags;
-    // The raw flags are needed for the coordinates: keep them in the points' x for now.
-    out.points.resize(first_point + n);
+    unsigned char* const flags = out.tags.data() + first_point;
+    std::size_t x_bytes = 0, y_bytes = 0;
     for (std::size_t k = 0; k < n;) {
         const unsigned flag = in.u8();
         std::size_t count = 1;
         if (flag & repeat_flag) count += in.u8();
         if (!in.ok || count > n - k) return false;
-        for (std::size_t r = 0; r < count; ++r, ++k)
-            out.points[first_point + k].x = static_cast<std::int32_t>(flag);
+        x_bytes += count * ((flag & x_short) ? 1 : (flag & x_same_or_positive) ? 0 : 2);
+        y_bytes += count * ((flag & y_short) ? 1 : (flag & y_same_or_positive) ? 0 : 2);
+        std::memset(flags + k, static_cast<int>(flag), count);
+        k += count;
     }
-    std::int32_t x = 0;
+    if (!in.has(x_bytes + y_bytes)) return false;
+    const unsigned char* xs = in.p;
+    const unsigned char* ys = in.p + x_bytes;
+
+    out.points.resize(first_point + n);
+    UnitPoint* const points = out.points.data() + first_point;
+    // FreeType keeps coordinates as 16-bit sums; a wrap is left to it.
+    bool in_range = true;
+    std::int32_t x = 0, y = 0;
     for (std::size_t k = 0; k < n; ++k) {
-        UnitPoint& point = out.points[first_point + k];
-        const auto flag = static_cast<unsigned>(point.x);
-        tags[first_point + k] = static_cast<unsigned char>(flag & on_curve);
+        const unsigned flag = flags[k];
         if (flag & x_short) {
-            const auto delta = static_cast<std::int32_t>(in.u8());
+            const std::int32_t delta = *xs++;
             x += (flag & x_same_or_positive) ? delta : -delta;
         } else if (!(flag & x_same_or_positive)) {
-            x += in.s16();
+            x += static_cast<std::int16_t>(be16(xs));
+            xs += 2;
         }
-        point.y = static_cast<std::int32_t>(flag);  // the flag moves on for the y pass
-        point.x = x;
-    }
-    std::int32_t y = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-        UnitPoint& point = out.points[first_point + k];
-        const auto flag = static_cast<unsigned>(point.y);
         if (flag & y_short) {
-            const auto delta = static_cast<std::int32_t>(in.u8());
+            const std::int32_t delta = *ys++;
             y += (flag & y_same_or_positive) ? delta : -delta;
         } else if (!(flag & y_same_or_positive)) {
-            y += in.s16();
+            y += static_cast<std::int16_t>(be16(ys));
+            ys += 2;
         }
-        point.y = y;
+        in_range &= x >= -32768 && x <= 32767 && y >= -32768 && y <= 32767;
+        points[k] = {x + dx, y + dy};
+        flags[k] = static_cast<unsigned char>(flag & on_curve);  // the tag keeps only the on-curve bit
     }
-    if (!in.ok) return false;
-    // FreeType keeps coordinates as 16-bit sums; a wrap is left to it.
-    for (std::size_t k = first_point; k < first_point + n; ++k) {
-        UnitPoint& point = out.points[k];
-        if (point.x < -32768 || point.x > 32767 || point.y < -32768 || point.y > 32767) return false;
-        point.x += dx;
-        point.y += dy;
-    }
+    if (!in_range) return false;
     return true;
 }
 
