@@ -145,8 +145,28 @@ public:
                       std::uint32_t count) override {
         std::uint32_t length = count;
         std::uint8_t* p = canvas_.run(static_cast<std::int32_t>(column), y, length);
+        if (rgba_[3] != 255) {
+            for (std::uint32_t k = 0; k < length; ++k) {
+                if (values[k] != 0) blend_run(p + 4 * k, 1, rgba_, values[k]);
+            }
+            return;
+        }
+        // An opaque color: the source alpha is the coverage itself (c × 255 ÷ 255).
+        const unsigned src[3] = {rgba_[0], rgba_[1], rgba_[2]};
+        const std::uint8_t opaque[4] = {rgba_[0], rgba_[1], rgba_[2], 255};
         for (std::uint32_t k = 0; k < length; ++k) {
-            if (values[k] != 0) blend_run(p + 4 * k, 1, rgba_, values[k]);
+            const unsigned sa = values[k];
+            std::uint8_t* pixel = p + 4 * k;
+            if (sa == 0) continue;
+            if (sa == 255) {
+                std::memcpy(pixel, opaque, 4);
+            } else if (pixel[3] == 0) {
+                const std::uint8_t fresh[4] = {rgba_[0], rgba_[1], rgba_[2], static_cast<std::uint8_t>(sa)};
+                std::memcpy(pixel, fresh, 4);
+            } else {
+                const unsigned src_times_sa[3] = {src[0] * sa, src[1] * sa, src[2] * sa};
+                blend_over(pixel, src_times_sa, sa, pixel[3]);
+            }
         }
     }
 
