@@ -341,7 +341,7 @@ constexpr std::size_t max_accumulator_points = 4096;
 
 inline std::uint8_t coverage_of(std::int32_t value) noexcept {
     std::int32_t c = value >> 9;
-    if (c < 0) c = ~c;
+    c ^= c >> 31;  // ~c when negative
     return static_cast<std::uint8_t>(c > 255 ? 255 : c);
 }
 
@@ -366,7 +366,9 @@ struct ClippedDraw {
                            std::int64_t i1, std::int64_t b0, std::int64_t b1, CoverageSink& sink) {
         OutlineScratch& b = *g.buffers_;
         const std::int64_t stride = i1 - i0 + 1;  // cell 0 of a row gathers the cells left of i0
-        b.cells.assign(static_cast<std::size_t>(stride * (b1 - b0)), AccumulatorCell{0, 0});
+        // The cells are all zero between glyphs: the sweep clears each cell it reads.
+        const auto cell_count = static_cast<std::size_t>(stride * (b1 - b0));
+        if (b.cells.size() < cell_count) b.cells.resize(cell_count, AccumulatorCell{0, 0});
         AccumulatorCell* const cells = b.cells.data();
         const ScaledPoint* const points = b.points.data();
         const std::int64_t y_lo = b0 * 256, y_hi = b1 * 256;
@@ -405,23 +407,22 @@ struct ClippedDraw {
         const std::int64_t column_origin = std::int64_t{x0} + i0;
         b.row.resize(static_cast<std::size_t>(stride - 1));
         std::uint8_t* const values = b.row.data();
+        const auto width = static_cast<std::uint32_t>(stride - 1);
         for (std::int64_t row = b0; row < b1; ++row) {
-            const AccumulatorCell* cell = cells + (row - b0) * stride;
+            AccumulatorCell* cell = cells + (row - b0) * stride;
             std::int32_t running = cell[0].cover;
-            std::uint32_t inked = 0;  // one past the last pixel with coverage
-            std::uint32_t start = UINT32_MAX;
-            for (std::int64_t i = 1; i < stride; ++i) {
-                running += cell[i].cover;
-                const std::uint8_t c = coverage_of(running * 512 - cell[i].area);
-                values[i - 1] = c;
-                if (c != 0) {
-                    inked = static_cast<std::uint32_t>(i);
-                    if (start == UINT32_MAX) start = static_cast<std::uint32_t>(i - 1);
-                }
+            cell[0] = {0, 0};
+            for (std::uint32_t i = 0; i < width; ++i) {
+                running += cell[i + 1].cover;
+                values[i] = coverage_of(running * 512 - cell[i + 1].area);
+                cell[i + 1] = {0, 0};
             }
-            if (inked == 0) continue;
+            std::uint32_t start = 0, stop = width;
+            while (start < stop && values[start] == 0) ++start;
+            while (stop > start && values[stop - 1] == 0) --stop;
+            if (start == stop) continue;
             sink.coverage_row(static_cast<std::int32_t>(std::int64_t{y0} + (h - 1 - row)), column_origin + start,
-                              values + start, inked - start);
+                              values + start, stop - start);
         }
     }
 
