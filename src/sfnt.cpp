@@ -317,6 +317,20 @@ constexpr std::uint16_t arg_words = 0x0001, args_are_xy = 0x0002, has_scale = 0x
 
 // Reads a glyph record's bytes [p, end) in order; `ok` turns false at the first read past
 // the end, and every later read gives 0.
+// The bytes a point's x (bits 0-1) and y (bits 2-3) take, by its flag's low six bits: one
+// when short, none when "same", else a word.
+struct CoordinateSizes {
+    unsigned char of[64];
+    constexpr CoordinateSizes() : of() {
+        for (unsigned flag = 0; flag < 64; ++flag) {
+            const unsigned x = (flag & x_short) ? 1 : (flag & x_same_or_positive) ? 0 : 2;
+            const unsigned y = (flag & y_short) ? 1 : (flag & y_same_or_positive) ? 0 : 2;
+            of[flag] = static_cast<unsigned char>(x | (y << 2));
+        }
+    }
+};
+constexpr CoordinateSizes coordinate_sizes;
+
 struct Cursor {
     const unsigned char* p;
     const unsigned char* end;
@@ -413,9 +427,11 @@ bool Face::append_outline(std::uint32_t glyph, std::int32_t dx, std::int32_t dy,
         std::size_t count = 1;
         if (flag & repeat_flag) count += in.u8();
         if (!in.ok || count > n - k) return false;
-        x_bytes += count * ((flag & x_short) ? 1 : (flag & x_same_or_positive) ? 0 : 2);
-        y_bytes += count * ((flag & y_short) ? 1 : (flag & y_same_or_positive) ? 0 : 2);
-        std::memset(flags + k, static_cast<int>(flag), count);
+        const unsigned sizes = coordinate_sizes.of[flag & 0x3F];
+        x_bytes += count * (sizes & 3);
+        y_bytes += count * (sizes >> 2);
+        flags[k] = static_cast<unsigned char>(flag);
+        if (count > 1) std::memset(flags + k + 1, static_cast<int>(flag), count - 1);
         k += count;
     }
     if (!in.has(x_bytes + y_bytes)) return false;
