@@ -20,11 +20,33 @@ struct Line {
 
 LayoutResult LayoutEngine::layout_at(const Quorin& text, const LayoutOptions& options, float x,
                                      float y) const {
+    struct Collect final : GlyphVisitor {
+        std::vector<PositionedGlyph>& out;
+        explicit Collect(std::vector<PositionedGlyph>& o) noexcept : out(o) {}
+        void glyph(const PositionedGlyph& g) override { out.push_back(g); }
+        void expect(std::size_t n) override { out.reserve(n); }
+    };
+    LayoutResult result;
+    Collect collect(result.glyphs);
+    const LayoutExtent extent = layout_each(text, options, x, y, collect);
+    result.width = extent.width;
+    result.height = extent.height;
+    return result;
+}
+
+LayoutExtent LayoutEngine::layout_each(const Quorin& text, const LayoutOptions& options, float x, float y,
+                                       GlyphVisitor& visitor) const {
     const float size = options.size;
 
     // 1. Tokenizing: every character measured once, words as index ranges of `glyphs`.
     std::vector<Glyph> glyphs;
     std::vector<Token> tokens;
+    // At most one glyph per character: count the bytes that start a UTF-8 sequence.
+    std::size_t characters = 0;
+    for (const Span& span : text.spans()) {
+        for (const char c : span.text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }
+    glyphs.reserve(characters);
     std::uint32_t word_start = 0;  // first glyph of the pending word
     auto close_word = [&] {
         auto end = static_cast<std::uint32_t>(glyphs.size());
@@ -98,14 +120,14 @@ LayoutResult LayoutEngine::layout_at(const Quorin& text, const LayoutOptions& op
     if (current > widest) widest = current;
 
     // 3. Positioning.
-    LayoutResult result;
+    LayoutExtent result;
     result.width = widest;
     const float ratio = fonts_->ascent_ratio(FontStyle::Regular);
     const float shadow_offset = size * shadow_factor;
     float baseline = y + ratio * size;
     const float right_edge = x + widest;
     const float line_advance = size + options.line_spacing;
-    result.glyphs.reserve((options.shadow ? 2 : 1) * glyphs.size());
+    visitor.expect((options.shadow ? 2 : 1) * glyphs.size());
     for (const Line& line : lines) {
         float line_width = 0.0f;
         for (std::uint32_t g = line.first; g < line.last; ++g) line_width += glyphs[g].advance;
@@ -118,10 +140,10 @@ LayoutResult LayoutEngine::layout_at(const Quorin& text, const LayoutOptions& op
         for (std::uint32_t g = line.first; g < line.last; ++g) {
             const Glyph& glyph = glyphs[g];
             if (options.shadow) {
-                result.glyphs.push_back({glyph.ch, glyph.color, shadow_offset + pen, shadow_offset + baseline,
-                                         size, true, glyph.style});
+                visitor.glyph({glyph.ch, glyph.color, shadow_offset + pen, shadow_offset + baseline, size, true,
+                               glyph.style});
             }
-            result.glyphs.push_back({glyph.ch, glyph.color, pen, baseline, size, false, glyph.style});
+            visitor.glyph({glyph.ch, glyph.color, pen, baseline, size, false, glyph.style});
             pen = pen + glyph.advance;
         }
         baseline = baseline + line_advance;

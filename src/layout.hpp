@@ -1,6 +1,7 @@
 // Layout: styled text to positioned glyphs (tokens, line breaking, alignment, shadows).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -63,6 +64,23 @@ struct LayoutResult {
     float height = 0.0f;
 };
 
+/// Receives a layout's glyphs one by one, in drawing order.
+class GlyphVisitor {
+public:
+    virtual void glyph(const PositionedGlyph& g) = 0;
+    /// Called once before the first glyph with how many glyphs will come.
+    virtual void expect(std::size_t) {}
+
+protected:
+    ~GlyphVisitor() = default;
+};
+
+/// A layout's extent: the widest line's width and the total height, as in LayoutResult.
+struct LayoutExtent {
+    float width = 0.0f;
+    float height = 0.0f;
+};
+
 /// Lays text out with a font system it borrows. Keeps no state between calls.
 class LayoutEngine {
 public:
@@ -72,6 +90,9 @@ public:
     /// character once and always reads ascent_ratio(Regular), so even an empty text loads
     /// the regular face. Never fails (but a font that cannot be parsed throws FontLoadError).
     LayoutResult layout_at(const Quorin& text, const LayoutOptions& options, float x, float y) const;
+    /// The same layout with its glyphs handed to `visitor` instead of collected.
+    LayoutExtent layout_each(const Quorin& text, const LayoutOptions& options, float x, float y,
+                             GlyphVisitor& visitor) const;
 
 private:
     const FontSystem* fonts_;

@@ -216,14 +216,21 @@ LayoutResult TextRenderContext::layout_at(const Quorin& text, const LayoutOption
 
 bool TextRenderContext::render(TextRenderer& renderer, const Quorin& text, const LayoutOptions& options,
                                float x, float y) const {
-    const LayoutResult layout = layout_at(text, options, x, y);
-    for (const PositionedGlyph& g : layout.glyphs) {
-        const Rgb rgb = g.is_shadow ? g.color.shadow_rgb() : g.color.rgb();
-        if (!renderer.render_glyph(g.ch, {rgb.r, rgb.g, rgb.b, 255}, g.style, g.x, g.y, g.size)) {
-            return false;
+    // Each glyph is drawn as the layout places it, so a long text's glyphs are never held
+    // all at once. After a failure the rest are passed over.
+    struct Draw final : GlyphVisitor {
+        TextRenderer& renderer;
+        bool ok = true;
+        explicit Draw(TextRenderer& r) noexcept : renderer(r) {}
+        void glyph(const PositionedGlyph& g) override {
+            if (!ok) return;
+            const Rgb rgb = g.is_shadow ? g.color.shadow_rgb() : g.color.rgb();
+            ok = renderer.render_glyph(g.ch, {rgb.r, rgb.g, rgb.b, 255}, g.style, g.x, g.y, g.size);
         }
-    }
-    return true;
+    };
+    Draw draw(renderer);
+    LayoutEngine(*fonts_).layout_each(text, options, x, y, draw);
+    return draw.ok;
 }
 
 void draw_family_text(const FontSystem& fonts, std::string_view text, FontFamily family, float size,
