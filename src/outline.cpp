@@ -8,6 +8,10 @@
 #include <string>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -365,11 +369,18 @@ struct ClippedDraw {
     static void accumulate(const ScaledGlyph& g, std::int32_t x0, std::int32_t y0, std::int64_t i0,
                            std::int64_t i1, std::int64_t b0, std::int64_t b1, CoverageSink& sink) {
         OutlineScratch& b = *g.buffers_;
-        const std::int64_t stride = i1 - i0 + 1;  // cell 0 of a row gathers the cells left of i0
+        // Cell 0 of a row gathers the cells left of i0; cell i + 1 is visible column i0 + i.
+        // Rows are padded to whole groups of four pixel cells, which stay zero.
+        const std::int64_t width = i1 - i0;
+        const std::int64_t pitch = 1 + (width + 3) / 4 * 4;
         // The cells are all zero between glyphs: the sweep clears each cell it reads.
-        const auto cell_count = static_cast<std::size_t>(stride * (b1 - b0));
-        if (b.cells.size() < cell_count) b.cells.resize(cell_count, AccumulatorCell{0, 0});
-        AccumulatorCell* const cells = b.cells.data();
+        const auto cell_count = static_cast<std::size_t>(pitch * (b1 - b0));
+        if (b.cover.size() < cell_count) {
+            b.cover.resize(cell_count, 0);
+            b.area.resize(cell_count, 0);
+        }
+        std::int32_t* const cover = b.cover.data();
+        std::int32_t* const area = b.area.data();
         const ScaledPoint* const points = b.points.data();
         const std::int64_t y_lo = b0 * 256, y_hi = b1 * 256;
         std::size_t first = 0;
@@ -391,12 +402,12 @@ struct ClippedDraw {
                 const std::int64_t lo = std::max(std::min(ya, yb), y_lo);
                 const std::int64_t hi = std::min(std::max(ya, yb), y_hi);
                 if (lo >= hi) continue;  // above or below the visible rows
-                AccumulatorCell* cell = cells + ((lo >> 8) - b0) * stride + column;
-                for (std::int64_t y = lo; y < hi; cell += stride) {
+                std::int64_t cell = ((lo >> 8) - b0) * pitch + column;
+                for (std::int64_t y = lo; y < hi; cell += pitch) {
                     const std::int64_t next = std::min(hi, ((y >> 8) + 1) * 256);
                     const auto dy = static_cast<std::int32_t>(sign * (next - y));
-                    cell->cover += dy;
-                    cell->area += twice_fx * dy;
+                    cover[cell] += dy;
+                    area[cell] += twice_fx * dy;
                     y = next;
                 }
             }
@@ -405,25 +416,56 @@ struct ClippedDraw {
 
         const auto h = static_cast<std::int64_t>(g.height_);
         const std::int64_t column_origin = std::int64_t{x0} + i0;
-        b.row.resize(static_cast<std::size_t>(stride - 1));
+        b.row.resize(static_cast<std::size_t>(pitch));
         std::uint8_t* const values = b.row.data();
-        const auto width = static_cast<std::uint32_t>(stride - 1);
+        const auto pixels = static_cast<std::uint32_t>(width);
         for (std::int64_t row = b0; row < b1; ++row) {
-            AccumulatorCell* cell = cells + (row - b0) * stride;
-            std::int32_t running = cell[0].cover;
-            cell[0] = {0, 0};
-            for (std::uint32_t i = 0; i < width; ++i) {
-                running += cell[i + 1].cover;
-                values[i] = coverage_of(running * 512 - cell[i + 1].area);
-                cell[i + 1] = {0, 0};
-            }
-            std::uint32_t start = 0, stop = width;
+            const std::int64_t base = (row - b0) * pitch;
+            sweep_row(cover + base, area + base, pitch, values);
+            std::uint32_t start = 0, stop = pixels;
             while (start < stop && values[start] == 0) ++start;
             while (stop > start && values[stop - 1] == 0) --stop;
             if (start == stop) continue;
             sink.coverage_row(static_cast<std::int32_t>(std::int64_t{y0} + (h - 1 - row)), column_origin + start,
                               values + start, stop - start);
         }
+    }
+
+    // One row's coverage from its `pitch` cells (1 + a multiple of 4), clearing them: the
+    // running sum of the covers, the cell's own included, times 512 less the cell's area.
+    static void sweep_row(std::int32_t* cover, std::int32_t* area, std::int64_t pitch,
+                          std::uint8_t* values) noexcept {
+        std::int32_t running = cover[0];
+        cover[0] = 0;
+        area[0] = 0;
+#if defined(__SSE2__)
+        __m128i carry = _mm_set1_epi32(running);
+        const __m128i zero = _mm_setzero_si128();
+        for (std::int64_t i = 1; i < pitch; i += 4) {
+            __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + i));
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(area + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cover + i), zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(area + i), zero);
+            // Prefix sums within the four lanes, then the sum of the cells before them.
+            c = _mm_add_epi32(c, _mm_slli_si128(c, 4));
+            c = _mm_add_epi32(c, _mm_slli_si128(c, 8));
+            c = _mm_add_epi32(c, carry);
+            carry = _mm_shuffle_epi32(c, _MM_SHUFFLE(3, 3, 3, 3));
+            __m128i v = _mm_srai_epi32(_mm_sub_epi32(_mm_slli_epi32(c, 9), a), 9);
+            v = _mm_xor_si128(v, _mm_srai_epi32(v, 31));  // ~v when negative
+            // Both packs saturate: non-negative values above 255 become 255.
+            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), zero);
+            const auto four = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+            std::memcpy(values + (i - 1), &four, 4);
+        }
+#else
+        for (std::int64_t i = 1; i < pitch; ++i) {
+            running += cover[i];
+            values[i - 1] = coverage_of(running * 512 - area[i]);
+            cover[i] = 0;
+            area[i] = 0;
+        }
+#endif
     }
 
     static void draw(const ScaledGlyph& g, std::int32_t x0, std::int32_t y0, std::uint64_t canvas_width,

@@ -48,21 +48,17 @@ struct CoverageRun {
     unsigned char coverage;
 };
 
-/// A pixel's cell in the accumulator: the signed height of the vertical lines through it
-/// (1/256 pixel) and their area left of the pixel's right edge (doubled, 1/65,536 pixel).
-struct AccumulatorCell {
-    std::int32_t cover;
-    std::int32_t area;
-};
-
 /// Storage for the outlines of one drawing job, reused from glyph to glyph so that drawing a
 /// glyph allocates nothing once the buffers have grown to the largest glyph.
 struct OutlineScratch {
     UnitOutline units;                 // as read from the font
     std::vector<ScaledPoint> points;   // scaled, from the bitmap's bottom-left corner
     std::vector<ScaledPoint> shifted;  // a tile's copy of `points`
-    std::vector<AccumulatorCell> cells;  // the accumulator's cells over the visible pixels
-    std::vector<std::uint8_t> row;       // one row's coverage
+    // The accumulator's cells over the visible pixels: the signed height of the vertical
+    // lines through each (1/256 pixel) and their area (doubled, 1/65,536 pixel).
+    std::vector<std::int32_t> cover;
+    std::vector<std::int32_t> area;
+    std::vector<std::uint8_t> row;  // one row's coverage
 };
 
 /// A glyph scaled to a size, not yet drawn: the metrics of its bitmap and its outline in
