@@ -244,9 +244,23 @@ void ScaledGlyph::load(const Face& face, std::uint32_t glyph, float size) {
     if (right <= left || top <= bottom) return;
     b.points.resize(n);
     const std::int64_t x_origin = left * 64, y_origin = bottom * 64;
+    // Neighbouring points often share a coordinate (always, in outlines of horizontal and
+    // vertical lines): a repeated one is scaled once.
+    const UnitPoint* in = units.points.data();
+    ScaledPoint* out = b.points.data();
+    std::int32_t last_x = in[0].x, last_y = in[0].y;
+    long x = static_cast<long>(round_half_away(last_x * scale) - x_origin);
+    long y = static_cast<long>(round_half_away(last_y * scale) - y_origin);
     for (std::size_t k = 0; k < n; ++k) {
-        b.points[k] = {static_cast<long>(round_half_away(units.points[k].x * scale) - x_origin),
-                       static_cast<long>(round_half_away(units.points[k].y * scale) - y_origin)};
+        if (in[k].x != last_x) {
+            last_x = in[k].x;
+            x = static_cast<long>(round_half_away(last_x * scale) - x_origin);
+        }
+        if (in[k].y != last_y) {
+            last_y = in[k].y;
+            y = static_cast<long>(round_half_away(last_y * scale) - y_origin);
+        }
+        out[k] = {x, y};
     }
     width_ = static_cast<std::size_t>(right - left);
     height_ = static_cast<std::size_t>(top - bottom);
