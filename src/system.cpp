@@ -1,7 +1,9 @@
 #include "system.hpp"
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace quorin {
 
@@ -14,14 +16,18 @@ inline bool is_control(char32_t c) noexcept { return c < 0x20 || (c >= 0x7F && c
 
 namespace detail {
 
+FontSlot::~FontSlot() {
+    if (const Face* face = face_.load(std::memory_order_relaxed)) face->~Face();
+}
+
 const Face& FontSlot::get(embedded::FontFile file, std::string_view what, std::atomic<int>& parses) {
     if (const Face* face = face_.load(std::memory_order_acquire)) return *face;
     std::lock_guard guard(fill_);
     if (const Face* face = face_.load(std::memory_order_relaxed)) return *face;
     parses.fetch_add(1, std::memory_order_relaxed);
-    owner_ = Face::parse(file, what);  // on failure the slot stays empty
-    face_.store(owner_.get(), std::memory_order_release);
-    return *owner_;
+    const Face* face = new (storage_) Face(file, what);  // on failure the slot stays empty
+    face_.store(face, std::memory_order_release);
+    return *face;
 }
 
 struct FamilyFonts {
@@ -42,9 +48,11 @@ struct FamilyFonts {
 };
 
 namespace {
-// The process-wide fonts, kept until the process ends.
+// The process-wide fonts, kept until the process ends (made in static storage and never
+// destroyed).
 FamilyFonts& process_families() {
-    static FamilyFonts* fonts = new FamilyFonts(embedded::enchanting(), embedded::illager());
+    alignas(FamilyFonts) static unsigned char storage[sizeof(FamilyFonts)];
+    static FamilyFonts* fonts = new (storage) FamilyFonts(embedded::enchanting(), embedded::illager());
     return *fonts;
 }
 }  // namespace
@@ -63,22 +71,34 @@ struct FontSystem::State {
     std::array<embedded::FontFile, 4> game{};
     std::array<detail::FontSlot, 4> slots;
     std::atomic<int> parses{0};
-    std::unique_ptr<detail::FamilyFonts> own_families;
-    detail::FamilyFonts* families = nullptr;
+    std::unique_ptr<detail::FamilyFonts> own_families;  // null: the process-wide ones
 };
 
-FontSystem::FontSystem(std::unique_ptr<State> state) noexcept : state_(std::move(state)) {}
+// The state is allocated with malloc, not operator new: in a Python process this library is
+// often the first user of the C++ runtime's allocator, whose code would then be paged in
+// during the first FontSystem.
+FontSystem::StatePtr FontSystem::new_state() {
+    void* memory = std::malloc(sizeof(State));
+    if (memory == nullptr) throw std::bad_alloc();
+    return StatePtr(new (memory) State);
+}
+
+void FontSystem::FreeState::operator()(State* state) const noexcept {
+    state->~State();
+    std::free(state);
+}
+
+FontSystem::FontSystem(StatePtr state) noexcept : state_(std::move(state)) {}
 FontSystem::FontSystem(FontSystem&&) noexcept = default;
 FontSystem& FontSystem::operator=(FontSystem&&) noexcept = default;
 FontSystem::~FontSystem() = default;
 
 FontSystem FontSystem::embedded_set(bool legacy) {
-    auto state = std::make_unique<State>();
+    StatePtr state = new_state();
     state->legacy = legacy;
     for (int s = 0; s < 4; ++s) {
         state->game[s] = legacy ? embedded::legacy_face(s) : embedded::modern_face(s);
     }
-    state->families = &detail::process_families();
     return FontSystem(std::move(state));
 }
 
@@ -86,11 +106,10 @@ FontSystem FontSystem::modern() { return embedded_set(false); }
 FontSystem FontSystem::legacy() { return embedded_set(true); }
 
 FontSystem FontSystem::from_sources(bool legacy, const FontSources& sources) {
-    auto state = std::make_unique<State>();
+    StatePtr state = new_state();
     state->legacy = legacy;
     state->game = sources.game;
     state->own_families = std::make_unique<detail::FamilyFonts>(sources.enchanting, sources.illager);
-    state->families = state->own_families.get();
     return FontSystem(std::move(state));
 }
 
@@ -109,7 +128,9 @@ const Face& FontSystem::font_for_style(FontStyle style) const {
 
 const Face& FontSystem::font_for_family(FontFamily family) const {
     if (family == FontFamily::Enchanting || family == FontFamily::Illager) {
-        return state_->families->get(family);
+        // The process-wide fonts are first looked up here, not when the FontSystem is made.
+        detail::FamilyFonts& families = state_->own_families ? *state_->own_families : detail::process_families();
+        return families.get(family);
     }
     return font_for_style(FontStyle::Regular);
 }
