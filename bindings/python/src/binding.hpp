@@ -68,7 +68,8 @@ void report_unraisable(const char* message, PyObject* context) noexcept;
 
 /// Maps the module's machine code into memory now, at import, so that the first call of each
 /// function does not wait for its code pages to be faulted in one by one (a hint: failures
-/// are ignored). The font data is not touched.
+/// are ignored); the same for the few kilobytes of the fonts' build tables, which the first
+/// measure reads. The font files themselves are not touched.
 void map_module_code() noexcept;
 
 template <typename F>
