@@ -42,7 +42,7 @@ struct Location {
     int tables;
 };
 
-FontFile file(const Location& at) {
+[[gnu::hot]] FontFile file(const Location& at) {
     return {at.begin, static_cast<std::size_t>(at.end - at.begin), &tables::all[at.tables]};
 }
 
@@ -61,7 +61,7 @@ int clamp_style(int style) { return style >= 0 && style < 4 ? style : 0; }
 
 }  // namespace
 
-FontFile modern_face(int style) { return file(modern[clamp_style(style)]); }
+[[gnu::hot]] FontFile modern_face(int style) { return file(modern[clamp_style(style)]); }
 
 FontFile legacy_face(int style) { return file(old[clamp_style(style)]); }
 

@@ -141,7 +141,7 @@ Subtable find_unicode_subtable(TableRef cmap) noexcept {
 // ---------------------------------------------------------------------------
 // Face
 
-Face::Face(embedded::FontFile file, std::string_view what) : file_(file), what_(what) {
+[[gnu::hot]] Face::Face(embedded::FontFile file, std::string_view what) : file_(file), what_(what) {
     if (file.tables != nullptr) {
         use(*file.tables);
     } else {
@@ -214,7 +214,7 @@ void Face::parse_tables() {
     tables_ = parsed_.get();
 }
 
-void Face::use(const embedded::FaceTables& tables) noexcept {
+[[gnu::hot]] void Face::use(const embedded::FaceTables& tables) noexcept {
     tables_ = &tables;
     units_per_em_ = static_cast<float>(tables.units_per_em);
     num_glyphs_ = tables.num_glyphs;

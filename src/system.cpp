@@ -5,6 +5,11 @@
 #include <mutex>
 #include <new>
 
+// [[gnu::hot]] marks the code on the path of a new FontSystem and its first measure (here, in
+// sfnt.cpp, fonts/embedded_fonts.cpp and the Python bindings). The compiler places it together
+// in .text.hot, so that a fresh process fetches it from a few neighbouring lines and pages
+// rather than from all over the library.
+
 namespace quorin {
 
 namespace {
@@ -20,7 +25,7 @@ FontSlot::~FontSlot() {
     if (const Face* face = face_.load(std::memory_order_relaxed)) face->~Face();
 }
 
-const Face& FontSlot::get(embedded::FontFile file, std::string_view what, std::atomic<int>& parses) {
+[[gnu::hot]] const Face& FontSlot::get(embedded::FontFile file, std::string_view what, std::atomic<int>& parses) {
     if (const Face* face = face_.load(std::memory_order_acquire)) return *face;
     std::lock_guard guard(fill_);
     if (const Face* face = face_.load(std::memory_order_relaxed)) return *face;
@@ -77,7 +82,7 @@ struct FontSystem::State {
 // The state is allocated with malloc, not operator new: in a Python process this library is
 // often the first user of the C++ runtime's allocator, whose code would then be paged in
 // during the first FontSystem.
-FontSystem::StatePtr FontSystem::new_state() {
+[[gnu::hot]] FontSystem::StatePtr FontSystem::new_state() {
     void* memory = std::malloc(sizeof(State));
     if (memory == nullptr) throw std::bad_alloc();
     return StatePtr(new (memory) State);
@@ -88,12 +93,12 @@ void FontSystem::FreeState::operator()(State* state) const noexcept {
     std::free(state);
 }
 
-FontSystem::FontSystem(StatePtr state) noexcept : state_(std::move(state)) {}
-FontSystem::FontSystem(FontSystem&&) noexcept = default;
+[[gnu::hot]] FontSystem::FontSystem(StatePtr state) noexcept : state_(std::move(state)) {}
+[[gnu::hot]] FontSystem::FontSystem(FontSystem&&) noexcept = default;
 FontSystem& FontSystem::operator=(FontSystem&&) noexcept = default;
 FontSystem::~FontSystem() = default;
 
-FontSystem FontSystem::embedded_set(bool legacy) {
+[[gnu::hot]] FontSystem FontSystem::embedded_set(bool legacy) {
     StatePtr state = new_state();
     state->legacy = legacy;
     for (int s = 0; s < 4; ++s) {
@@ -102,7 +107,7 @@ FontSystem FontSystem::embedded_set(bool legacy) {
     return FontSystem(std::move(state));
 }
 
-FontSystem FontSystem::modern() { return embedded_set(false); }
+[[gnu::hot]] FontSystem FontSystem::modern() { return embedded_set(false); }
 FontSystem FontSystem::legacy() { return embedded_set(true); }
 
 FontSystem FontSystem::from_sources(bool legacy, const FontSources& sources) {
@@ -121,7 +126,7 @@ int FontSystem::parse_count() const noexcept {
     return own;
 }
 
-const Face& FontSystem::font_for_style(FontStyle style) const {
+[[gnu::hot]] const Face& FontSystem::font_for_style(FontStyle style) const {
     auto s = static_cast<std::size_t>(style) & 3;
     return state_->slots[s].get(state_->game[s], "font", state_->parses);
 }
@@ -151,7 +156,7 @@ float FontSystem::measure_char_family(char32_t ch, FontFamily family, float size
     return advance_of(font_for_family(family), ch, size);
 }
 
-float FontSystem::measure_text_styled(std::string_view text, FontStyle style, float size) const {
+[[gnu::hot]] float FontSystem::measure_text_styled(std::string_view text, FontStyle style, float size) const {
     float sum = 0.0f;
     const Face* face = nullptr;  // asked for at the first character that needs it
     float scale = 0.0f;
@@ -175,7 +180,7 @@ float FontSystem::measure_text_styled(std::string_view text, FontStyle style, fl
     return sum;
 }
 
-float FontSystem::measure_text(std::string_view text, float size) const {
+[[gnu::hot]] float FontSystem::measure_text(std::string_view text, float size) const {
     return measure_text_styled(text, FontStyle::Regular, size);
 }
 

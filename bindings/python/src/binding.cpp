@@ -161,7 +161,7 @@ void report_unraisable(const char* message, PyObject* context) noexcept {
     PyErr_WriteUnraisable(context);
 }
 
-bool bind(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+[[gnu::hot]] bool bind(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
           PyObject** out) noexcept {
     try {
         if (nargs > static_cast<Py_ssize_t>(sig.count)) {

@@ -288,8 +288,11 @@ PyObject* invoke(const Signature& sig, PyObject* const* args, Py_ssize_t nargsf,
 
 /// A callable without parameters, over the binder: called with arguments it raises
 /// the same messages as every other callable. `Body` is a METH_NOARGS-style function.
+/// Hot, with bind and the first-use path of FontSystem (see src/system.cpp): FontSystem.modern
+/// is one of these.
 template <const Signature& Sig, PyObject* (*Body)(PyObject*, PyObject*) noexcept>
-PyObject* no_arguments(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) noexcept {
+[[gnu::hot]] PyObject* no_arguments(PyObject* self, PyObject* const* args, Py_ssize_t nargsf,
+                                    PyObject* kwnames) noexcept {
     if (PyVectorcall_NARGS(nargsf) != 0 || kwnames != nullptr) {
         PyObject* unused[1];
         if (!bind(Sig, args, PyVectorcall_NARGS(nargsf), kwnames, unused)) return nullptr;
