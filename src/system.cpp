@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <utility>
 
 // [[gnu::hot]] marks the code on the path of a new FontSystem and its first measure (here, in
 // sfnt.cpp, fonts/embedded_fonts.cpp and the Python bindings). The compiler places it together
@@ -14,6 +15,29 @@ namespace quorin {
 
 namespace {
 inline bool is_control(char32_t c) noexcept { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// FontSystem states and faces are allocated with malloc, not operator new: in a Python process
+// this library is often the first user of the C++ runtime's allocator, whose code would then be
+// paged in during the first FontSystem. Both are small, so that a first FontSystem and its first
+// measure seldom reach into a heap page not yet touched (a page fault costs more than all the
+// rest).
+template <typename T, typename... Args>
+T* new_with_malloc(Args&&... args) {
+    void* memory = std::malloc(sizeof(T));
+    if (memory == nullptr) throw std::bad_alloc();
+    try {
+        return new (memory) T(std::forward<Args>(args)...);
+    } catch (...) {
+        std::free(memory);
+        throw;
+    }
+}
+
+template <typename T>
+void delete_with_free(T* object) noexcept {
+    object->~T();
+    std::free(object);
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -22,7 +46,7 @@ inline bool is_control(char32_t c) noexcept { return c < 0x20 || (c >= 0x7F && c
 namespace detail {
 
 FontSlot::~FontSlot() {
-    if (const Face* face = face_.load(std::memory_order_relaxed)) face->~Face();
+    if (const Face* face = face_.load(std::memory_order_relaxed)) delete_with_free(const_cast<Face*>(face));
 }
 
 [[gnu::hot]] const Face& FontSlot::get(embedded::FontFile file, std::string_view what, std::atomic<int>& parses) {
@@ -30,7 +54,7 @@ FontSlot::~FontSlot() {
     std::lock_guard guard(fill_);
     if (const Face* face = face_.load(std::memory_order_relaxed)) return *face;
     parses.fetch_add(1, std::memory_order_relaxed);
-    const Face* face = new (storage_) Face(file, what);  // on failure the slot stays empty
+    const Face* face = new_with_malloc<Face>(file, what);  // on failure the slot stays empty
     face_.store(face, std::memory_order_release);
     return *face;
 }
@@ -79,19 +103,9 @@ struct FontSystem::State {
     std::unique_ptr<detail::FamilyFonts> own_families;  // null: the process-wide ones
 };
 
-// The state is allocated with malloc, not operator new: in a Python process this library is
-// often the first user of the C++ runtime's allocator, whose code would then be paged in
-// during the first FontSystem.
-[[gnu::hot]] FontSystem::StatePtr FontSystem::new_state() {
-    void* memory = std::malloc(sizeof(State));
-    if (memory == nullptr) throw std::bad_alloc();
-    return StatePtr(new (memory) State);
-}
+[[gnu::hot]] FontSystem::StatePtr FontSystem::new_state() { return StatePtr(new_with_malloc<State>()); }
 
-void FontSystem::FreeState::operator()(State* state) const noexcept {
-    state->~State();
-    std::free(state);
-}
+void FontSystem::FreeState::operator()(State* state) const noexcept { delete_with_free(state); }
 
 [[gnu::hot]] FontSystem::FontSystem(StatePtr state) noexcept : state_(std::move(state)) {}
 [[gnu::hot]] FontSystem::FontSystem(FontSystem&&) noexcept = default;

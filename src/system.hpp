@@ -37,7 +37,6 @@ struct FontSources {
 namespace detail {
 /// A once-only cell holding one parsed font: the first user parses while others wait; a
 /// failed parse leaves it empty for the next user; afterwards it is read without locking.
-/// The face is made inside the slot, so that filling it allocates nothing.
 class FontSlot {
 public:
     FontSlot() noexcept = default;
@@ -51,8 +50,7 @@ public:
 
 private:
     std::mutex fill_;
-    std::atomic<const Face*> face_{nullptr};
-    alignas(Face) unsigned char storage_[sizeof(Face)];  // the face, once made
+    std::atomic<const Face*> face_{nullptr};  // owned
 };
 
 /// The Enchanting and Illager fonts.
