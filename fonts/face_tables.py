@@ -147,7 +147,8 @@ def main(argv: list[str]) -> int:
     for spec in argv[2:]:
         name, path = spec.split("=", 1)
         fields = face_tables(Path(path).read_bytes())
-        lines += [f"    {{  // {name}"] + ["        " + f.replace("\n", "\n    ") for f in fields] + ["    },"]
+        body = ["        " + field.replace("\n", "\n    ") for field in fields]
+        lines += [f"    {{  // {name}"] + body + ["    },"]
     lines += ["};", "", "}  // namespace quorin::embedded::tables", ""]
     out.write_text("\n".join(lines))
     return 0

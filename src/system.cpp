@@ -49,7 +49,8 @@ FontSlot::~FontSlot() {
     if (const Face* face = face_.load(std::memory_order_relaxed)) delete_with_free(const_cast<Face*>(face));
 }
 
-[[gnu::hot]] const Face& FontSlot::get(embedded::FontFile file, std::string_view what, std::atomic<int>& parses) {
+[[gnu::hot]] const Face& FontSlot::get(embedded::FontFile file, std::string_view what,
+                                       std::atomic<int>& parses) {
     if (const Face* face = face_.load(std::memory_order_acquire)) return *face;
     std::lock_guard guard(fill_);
     if (const Face* face = face_.load(std::memory_order_relaxed)) return *face;
@@ -148,7 +149,8 @@ int FontSystem::parse_count() const noexcept {
 const Face& FontSystem::font_for_family(FontFamily family) const {
     if (family == FontFamily::Enchanting || family == FontFamily::Illager) {
         // The process-wide fonts are first looked up here, not when the FontSystem is made.
-        detail::FamilyFonts& families = state_->own_families ? *state_->own_families : detail::process_families();
+        detail::FamilyFonts& families =
+            state_->own_families ? *state_->own_families : detail::process_families();
         return families.get(family);
     }
     return font_for_style(FontStyle::Regular);

@@ -164,7 +164,8 @@ PyObject* fonts_legacy(PyObject*, PyObject*) noexcept {
     return guard([] { return wrap<FontSystemClass>(FontSystem::legacy()); });
 }
 
-[[gnu::hot]] PyObject* fonts_measure(PyObject* self, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
+[[gnu::hot]] PyObject* fonts_measure(PyObject* self, PyObject* const* args, Py_ssize_t n,
+                                   PyObject* kw) noexcept {
     return invoke<Text, F32>(measure_sig, args, n, kw, [self](std::string_view text, float size) {
         return new_float(fonts_of(self).measure_text(text, size));
     });
