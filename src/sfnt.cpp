@@ -141,8 +141,21 @@ Subtable find_unicode_subtable(TableRef cmap) noexcept {
 // ---------------------------------------------------------------------------
 // Face
 
+[[gnu::hot]] Face::Face(embedded::FontFile file, std::string_view what) : file_(file), what_(what) {
+    if (file.tables != nullptr) {
+        use(*file.tables);
+    } else {
+        parse_tables();
+    }
+}
+
 std::unique_ptr<Face> Face::parse(embedded::FontFile file, std::string_view what) {
-    auto fail = [&](const std::string& text) { return load_error(what, text); };
+    return std::make_unique<Face>(embedded::FontFile{file.data, file.size}, what);
+}
+
+void Face::parse_tables() {
+    const embedded::FontFile file = file_;
+    auto fail = [&](const std::string& text) { return load_error(what_, text); };
     TableDirectory dir(file);
     if (dir.error() != nullptr) throw fail(dir.error());
     // A table that measuring needs, at least `min_size` bytes long.
@@ -154,53 +167,73 @@ std::unique_ptr<Face> Face::parse(embedded::FontFile file, std::string_view what
         if (t.size < min_size) throw fail(std::string(tag) + " table too short");
         return t;
     };
+    // Table offsets from the start of the file, which fit in 32 bits as the directory's do.
+    auto offset_of = [&](const unsigned char* p) { return static_cast<std::uint32_t>(p - file.data); };
 
-    std::unique_ptr<Face> face(new Face());
-    face->file_ = file;
-    face->what_ = what;
+    auto tables = std::make_unique<embedded::FaceTables>();
     TableRef head = table("head", 54);
     TableRef hhea = table("hhea", 36);
     TableRef maxp = table("maxp", 6);
     TableRef hmtx = table("hmtx", 0);
-    std::uint16_t units_per_em = be16(head.data + 18);
-    if (units_per_em == 0) throw fail("invalid units per em");
-    face->units_per_em_ = static_cast<float>(units_per_em);
-    face->num_glyphs_ = std::max<std::uint32_t>(be16(maxp.data + 4), 1);
-    face->has_line_metrics_ = true;
-    face->ascent_ = static_cast<float>(static_cast<std::int16_t>(be16(hhea.data + 4)));
-    face->num_hmetrics_ = be16(hhea.data + 34);
-    if (face->num_hmetrics_ == 0 || hmtx.size / 4 < face->num_hmetrics_) {
+    tables->units_per_em = be16(head.data + 18);
+    if (tables->units_per_em == 0) throw fail("invalid units per em");
+    tables->num_glyphs = std::max<std::uint32_t>(be16(maxp.data + 4), 1);
+    tables->ascent = static_cast<std::int16_t>(be16(hhea.data + 4));
+    tables->num_hmetrics = be16(hhea.data + 34);
+    if (tables->num_hmetrics == 0 || hmtx.size / 4 < tables->num_hmetrics) {
         throw fail("invalid horizontal metrics");
     }
-    face->hmtx_ = hmtx.data;
+    tables->hmtx_offset = offset_of(hmtx.data);
 
     bool out_of_bounds = false;
     const Subtable sub = find_unicode_subtable(dir.find("cmap", out_of_bounds));
     if (out_of_bounds) throw fail("cmap table out of bounds");
-    face->cmap_ = sub.data;
-    face->cmap_size_ = sub.size;
-    face->cmap_format_ = sub.format;
-    face->cmap_count_ = sub.count;
-    if (face->cmap_format_ == 0) {
-        // Another format, or none: FreeType decodes the map once, into sorted pairs.
-        face->decode_other_charmap();
-    }
-    face->box_ = {
-        static_cast<std::int16_t>(be16(head.data + 36)), static_cast<std::int16_t>(be16(head.data + 38)),
-        static_cast<std::int16_t>(be16(head.data + 40)), static_cast<std::int16_t>(be16(head.data + 42))};
+    tables->cmap_offset = sub.data == nullptr ? 0 : offset_of(sub.data);
+    tables->cmap_size = static_cast<std::uint32_t>(sub.size);
+    tables->cmap_format = static_cast<std::uint32_t>(sub.format);
+    tables->cmap_count = sub.count;
+    for (int k = 0; k < 4; ++k) tables->box[k] = static_cast<std::int16_t>(be16(head.data + 36 + 2 * k));
     // The glyph data is optional here: without it, drawing leaves the outlines to FreeType.
     TableRef glyf = dir.find("glyf", out_of_bounds);
     TableRef loca = out_of_bounds ? TableRef{} : dir.find("loca", out_of_bounds);
     if (!out_of_bounds && glyf.data != nullptr && loca.data != nullptr) {
-        face->glyf_ = glyf.data;
-        face->glyf_size_ = glyf.size;
-        face->loca_ = loca.data;
-        face->loca_long_ = be16(head.data + 50) != 0;
-        face->loca_count_ = static_cast<std::uint32_t>(std::min<std::size_t>(
-            loca.size / (face->loca_long_ ? 4 : 2), std::size_t{face->num_glyphs_} + 1));
+        tables->glyf_offset = offset_of(glyf.data);
+        tables->glyf_size = static_cast<std::uint32_t>(glyf.size);
+        tables->loca_offset = offset_of(loca.data);
+        tables->loca_long = be16(head.data + 50) != 0;
+        tables->loca_count = static_cast<std::uint32_t>(std::min<std::size_t>(
+            loca.size / (tables->loca_long ? 4 : 2), std::size_t{tables->num_glyphs} + 1));
     }
-    face->fill_latin1_advances();
-    return face;
+    use(*tables);
+    if (cmap_format_ == 0) {
+        // Another format, or none: FreeType decodes the map once, into sorted pairs.
+        decode_other_charmap();
+    }
+    fill_latin1_advances(tables->latin1_advance);
+    parsed_ = std::move(tables);
+    tables_ = parsed_.get();
+}
+
+[[gnu::hot]] void Face::use(const embedded::FaceTables& tables) noexcept {
+    tables_ = &tables;
+    units_per_em_ = static_cast<float>(tables.units_per_em);
+    num_glyphs_ = tables.num_glyphs;
+    has_line_metrics_ = true;
+    ascent_ = static_cast<float>(tables.ascent);
+    hmtx_ = file_.data + tables.hmtx_offset;
+    num_hmetrics_ = tables.num_hmetrics;
+    if (tables.cmap_format != 0) cmap_ = file_.data + tables.cmap_offset;
+    cmap_size_ = tables.cmap_size;
+    cmap_format_ = static_cast<int>(tables.cmap_format);
+    cmap_count_ = tables.cmap_count;
+    box_ = {tables.box[0], tables.box[1], tables.box[2], tables.box[3]};
+    if (tables.loca_count != 0) {
+        glyf_ = file_.data + tables.glyf_offset;
+        glyf_size_ = tables.glyf_size;
+        loca_ = file_.data + tables.loca_offset;
+        loca_count_ = tables.loca_count;
+        loca_long_ = tables.loca_long;
+    }
 }
 
 std::uint16_t Face::glyph_advance_units(std::uint32_t glyph) const noexcept {
@@ -284,11 +317,11 @@ std::uint32_t Face::cmap_lookup(char32_t ch) const noexcept {
     return it != cmap_pairs_.end() && it->first == ch ? it->second : 0;
 }
 
-void Face::fill_latin1_advances() noexcept {
+void Face::fill_latin1_advances(std::array<std::uint16_t, 256>& out) const noexcept {
     // One walk along the segments instead of a search per character; for a map in
     // ascending order, as both formats require, it finds what the search finds.
     std::uint32_t i = 0;
-    for (char32_t c = 0; c < latin1_advance_.size(); ++c) {
+    for (char32_t c = 0; c < out.size(); ++c) {
         std::uint32_t glyph = 0;
         if (cmap_format_ == 12) {
             while (i < cmap_count_ && group_end(cmap_, i) < c) ++i;
@@ -299,7 +332,7 @@ void Face::fill_latin1_advances() noexcept {
         } else {
             glyph = cmap_lookup(c);
         }
-        latin1_advance_[c] = glyph_advance_units(glyph < num_glyphs_ ? glyph : 0);
+        out[c] = glyph_advance_units(glyph < num_glyphs_ ? glyph : 0);
     }
 }
 

@@ -67,12 +67,18 @@ FontLoadError load_error(std::string_view what, std::string_view text);
 
 /// One parsed font file (face 0). Parsing reads, in place and with every bound checked, the
 /// tables that measuring needs (head, hhea, maxp, hmtx and a Unicode cmap subtable), so that
-/// measuring takes no lock and parsing does no work in proportion to the font's size. The
-/// FreeType face that drawing needs is made on the face's first drawing, under the
-/// process-wide FreeType lock; the members that call FreeType (the destructor,
-/// freetype_face and decode_other_charmap) are defined with the drawing, in outline.cpp.
+/// measuring takes no lock and parsing does no work in proportion to the font's size. An
+/// embedded font comes with those tables already read at build time, and its face is made
+/// from them without reading the file. The FreeType face that drawing needs is made on the
+/// face's first drawing, under the process-wide FreeType lock; the members that call FreeType
+/// (the destructor, freetype_face and decode_other_charmap) are defined with the drawing, in
+/// outline.cpp.
 class Face {
 public:
+    /// The face of `file`: from `file.tables` when the file has them, otherwise parsed from
+    /// its bytes. The bytes must outlive the face, and so must `what`, the font's name in
+    /// errors (a literal). Throws FontLoadError as parse does.
+    Face(embedded::FontFile file, std::string_view what);
     Face(const Face&) = delete;
     Face& operator=(const Face&) = delete;
     ~Face();
@@ -91,8 +97,12 @@ public:
     std::uint16_t glyph_advance_units(std::uint32_t glyph) const noexcept;
     /// Advance width of `ch`'s glyph in font units.
     std::uint16_t char_advance_units(char32_t ch) const noexcept {
-        return ch < latin1_advance_.size() ? latin1_advance_[ch] : glyph_advance_units(glyph_index(ch));
+        return ch < tables_->latin1_advance.size() ? tables_->latin1_advance[ch]
+                                                   : glyph_advance_units(glyph_index(ch));
     }
+
+    /// What was read from the font's tables (or given with an embedded font).
+    const embedded::FaceTables& tables() const noexcept { return *tables_; }
 
     /// The head table's box around every glyph. Drawing trusts it to skip glyphs that cannot
     /// reach a canvas: it must hold the outline of glyph 0 and of every glyph the character
@@ -106,18 +116,21 @@ public:
     /// deeper than 8); the caller then asks FreeType.
     bool read_outline(std::uint32_t glyph, UnitOutline& out) const;
 
-    /// Parses face 0 of `file`; the bytes must outlive the face, and so must `what`, the
-    /// font's name in errors (a literal). Throws FontLoadError with
-    /// "Failed to load <what>: \"<text>\"", the text saying which check failed (or, for a
-    /// character map that only FreeType reads, FreeType's error text).
+    /// Parses face 0 of `file` from its bytes, passing over any tables it comes with; the
+    /// bytes must outlive the face, and so must `what`, the font's name in errors (a literal).
+    /// Throws FontLoadError with "Failed to load <what>: \"<text>\"", the text saying which
+    /// check failed (or, for a character map that only FreeType reads, FreeType's error text).
     static std::unique_ptr<Face> parse(embedded::FontFile file, std::string_view what);
 
 private:
-    Face() = default;
     friend class ScaledGlyph;
 
+    /// Reads the tables from the bytes into parsed_ and uses them.
+    void parse_tables();
+    /// Sets the members that measuring and drawing read from `tables`.
+    void use(const embedded::FaceTables& tables) noexcept;
     std::uint32_t cmap_lookup(char32_t ch) const noexcept;
-    void fill_latin1_advances() noexcept;
+    void fill_latin1_advances(std::array<std::uint16_t, 256>& out) const noexcept;
     /// Fills cmap_pairs_ from FreeType's reading of a Unicode map in a format not read here.
     void decode_other_charmap();
     /// The FreeType face, made on the first call. Requires the FreeType lock held. Throws
@@ -147,7 +160,8 @@ private:
     // For a map in another format: (code point, glyph) pairs sorted by code point, decoded
     // by FreeType at parse (never so for the embedded fonts).
     std::vector<std::pair<char32_t, std::uint32_t>> cmap_pairs_;
-    std::array<std::uint16_t, 256> latin1_advance_{};
+    const embedded::FaceTables* tables_ = nullptr;
+    std::unique_ptr<embedded::FaceTables> parsed_;  // the tables, when read from the bytes
     FontBox box_;
     // The glyph data, read in place: glyf, and loca with offsets of 2 (short) or 4 bytes;
     // loca_count_ entries. Null when either table is missing.

@@ -1,12 +1,43 @@
 #include "system.hpp"
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <utility>
+
+// [[gnu::hot]] marks the code on the path of a new FontSystem and its first measure (here, in
+// sfnt.cpp, fonts/embedded_fonts.cpp and the Python bindings). The compiler places it together
+// in .text.hot, so that a fresh process fetches it from a few neighbouring lines and pages
+// rather than from all over the library.
 
 namespace quorin {
 
 namespace {
 inline bool is_control(char32_t c) noexcept { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// FontSystem states and faces are allocated with malloc, not operator new: in a Python process
+// this library is often the first user of the C++ runtime's allocator, whose code would then be
+// paged in during the first FontSystem. Both are small, so that a first FontSystem and its first
+// measure seldom reach into a heap page not yet touched (a page fault costs more than all the
+// rest).
+template <typename T, typename... Args>
+T* new_with_malloc(Args&&... args) {
+    void* memory = std::malloc(sizeof(T));
+    if (memory == nullptr) throw std::bad_alloc();
+    try {
+        return new (memory) T(std::forward<Args>(args)...);
+    } catch (...) {
+        std::free(memory);
+        throw;
+    }
+}
+
+template <typename T>
+void delete_with_free(T* object) noexcept {
+    object->~T();
+    std::free(object);
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -14,14 +45,19 @@ inline bool is_control(char32_t c) noexcept { return c < 0x20 || (c >= 0x7F && c
 
 namespace detail {
 
-const Face& FontSlot::get(embedded::FontFile file, std::string_view what, std::atomic<int>& parses) {
+FontSlot::~FontSlot() {
+    if (const Face* face = face_.load(std::memory_order_relaxed)) delete_with_free(const_cast<Face*>(face));
+}
+
+[[gnu::hot]] const Face& FontSlot::get(embedded::FontFile file, std::string_view what,
+                                       std::atomic<int>& parses) {
     if (const Face* face = face_.load(std::memory_order_acquire)) return *face;
     std::lock_guard guard(fill_);
     if (const Face* face = face_.load(std::memory_order_relaxed)) return *face;
     parses.fetch_add(1, std::memory_order_relaxed);
-    owner_ = Face::parse(file, what);  // on failure the slot stays empty
-    face_.store(owner_.get(), std::memory_order_release);
-    return *owner_;
+    const Face* face = new_with_malloc<Face>(file, what);  // on failure the slot stays empty
+    face_.store(face, std::memory_order_release);
+    return *face;
 }
 
 struct FamilyFonts {
@@ -42,9 +78,11 @@ struct FamilyFonts {
 };
 
 namespace {
-// The process-wide fonts, kept until the process ends.
+// The process-wide fonts, kept until the process ends (made in static storage and never
+// destroyed).
 FamilyFonts& process_families() {
-    static FamilyFonts* fonts = new FamilyFonts(embedded::enchanting(), embedded::illager());
+    alignas(FamilyFonts) static unsigned char storage[sizeof(FamilyFonts)];
+    static FamilyFonts* fonts = new (storage) FamilyFonts(embedded::enchanting(), embedded::illager());
     return *fonts;
 }
 }  // namespace
@@ -63,34 +101,35 @@ struct FontSystem::State {
     std::array<embedded::FontFile, 4> game{};
     std::array<detail::FontSlot, 4> slots;
     std::atomic<int> parses{0};
-    std::unique_ptr<detail::FamilyFonts> own_families;
-    detail::FamilyFonts* families = nullptr;
+    std::unique_ptr<detail::FamilyFonts> own_families;  // null: the process-wide ones
 };
 
-FontSystem::FontSystem(std::unique_ptr<State> state) noexcept : state_(std::move(state)) {}
-FontSystem::FontSystem(FontSystem&&) noexcept = default;
+[[gnu::hot]] FontSystem::StatePtr FontSystem::new_state() { return StatePtr(new_with_malloc<State>()); }
+
+void FontSystem::FreeState::operator()(State* state) const noexcept { delete_with_free(state); }
+
+[[gnu::hot]] FontSystem::FontSystem(StatePtr state) noexcept : state_(std::move(state)) {}
+[[gnu::hot]] FontSystem::FontSystem(FontSystem&&) noexcept = default;
 FontSystem& FontSystem::operator=(FontSystem&&) noexcept = default;
 FontSystem::~FontSystem() = default;
 
-FontSystem FontSystem::embedded_set(bool legacy) {
-    auto state = std::make_unique<State>();
+[[gnu::hot]] FontSystem FontSystem::embedded_set(bool legacy) {
+    StatePtr state = new_state();
     state->legacy = legacy;
     for (int s = 0; s < 4; ++s) {
         state->game[s] = legacy ? embedded::legacy_face(s) : embedded::modern_face(s);
     }
-    state->families = &detail::process_families();
     return FontSystem(std::move(state));
 }
 
-FontSystem FontSystem::modern() { return embedded_set(false); }
+[[gnu::hot]] FontSystem FontSystem::modern() { return embedded_set(false); }
 FontSystem FontSystem::legacy() { return embedded_set(true); }
 
 FontSystem FontSystem::from_sources(bool legacy, const FontSources& sources) {
-    auto state = std::make_unique<State>();
+    StatePtr state = new_state();
     state->legacy = legacy;
     state->game = sources.game;
     state->own_families = std::make_unique<detail::FamilyFonts>(sources.enchanting, sources.illager);
-    state->families = state->own_families.get();
     return FontSystem(std::move(state));
 }
 
@@ -102,14 +141,17 @@ int FontSystem::parse_count() const noexcept {
     return own;
 }
 
-const Face& FontSystem::font_for_style(FontStyle style) const {
+[[gnu::hot]] const Face& FontSystem::font_for_style(FontStyle style) const {
     auto s = static_cast<std::size_t>(style) & 3;
     return state_->slots[s].get(state_->game[s], "font", state_->parses);
 }
 
 const Face& FontSystem::font_for_family(FontFamily family) const {
     if (family == FontFamily::Enchanting || family == FontFamily::Illager) {
-        return state_->families->get(family);
+        // The process-wide fonts are first looked up here, not when the FontSystem is made.
+        detail::FamilyFonts& families =
+            state_->own_families ? *state_->own_families : detail::process_families();
+        return families.get(family);
     }
     return font_for_style(FontStyle::Regular);
 }
@@ -130,7 +172,7 @@ float FontSystem::measure_char_family(char32_t ch, FontFamily family, float size
     return advance_of(font_for_family(family), ch, size);
 }
 
-float FontSystem::measure_text_styled(std::string_view text, FontStyle style, float size) const {
+[[gnu::hot]] float FontSystem::measure_text_styled(std::string_view text, FontStyle style, float size) const {
     float sum = 0.0f;
     const Face* face = nullptr;  // asked for at the first character that needs it
     float scale = 0.0f;
@@ -154,7 +196,7 @@ float FontSystem::measure_text_styled(std::string_view text, FontStyle style, fl
     return sum;
 }
 
-float FontSystem::measure_text(std::string_view text, float size) const {
+[[gnu::hot]] float FontSystem::measure_text(std::string_view text, float size) const {
     return measure_text_styled(text, FontStyle::Regular, size);
 }
 

@@ -39,14 +39,18 @@ namespace detail {
 /// failed parse leaves it empty for the next user; afterwards it is read without locking.
 class FontSlot {
 public:
+    FontSlot() noexcept = default;
+    FontSlot(const FontSlot&) = delete;
+    FontSlot& operator=(const FontSlot&) = delete;
+    ~FontSlot();
+
     /// The slot's font, parsing `file` first when empty. `parses` counts parse attempts.
     const Face& get(embedded::FontFile file, std::string_view what, std::atomic<int>& parses);
     bool filled() const noexcept { return face_.load(std::memory_order_acquire) != nullptr; }
 
 private:
     std::mutex fill_;
-    std::atomic<const Face*> face_{nullptr};
-    std::unique_ptr<Face> owner_;
+    std::atomic<const Face*> face_{nullptr};  // owned
 };
 
 /// The Enchanting and Illager fonts.
@@ -120,9 +124,14 @@ public:
 
 private:
     struct State;
-    explicit FontSystem(std::unique_ptr<State> state) noexcept;
+    struct FreeState {
+        void operator()(State* state) const noexcept;
+    };
+    using StatePtr = std::unique_ptr<State, FreeState>;
+    explicit FontSystem(StatePtr state) noexcept;
+    static StatePtr new_state();
     static FontSystem embedded_set(bool legacy);
-    std::unique_ptr<State> state_;
+    StatePtr state_;
 };
 
 /// Parse attempts of the process-wide Enchanting and Illager slots so far.

@@ -451,6 +451,37 @@ TEST(CharacterMap, AgreesWithFreeType) {
     EXPECT_EQ(Face::parse(bmp_only.file(), "font")->glyph_index(0x1F525), 0u);
 }
 
+// The tables the build read from each embedded font are those the parser reads from its bytes,
+// and a face made from them measures, maps and reads outlines as the parsed face does.
+TEST(BuildTables, MatchTheParserOnEveryEmbeddedFont) {
+    std::vector<embedded::FontFile> files = {embedded::enchanting(), embedded::illager()};
+    for (int s = 0; s < 4; ++s) {
+        files.push_back(embedded::modern_face(s));
+        files.push_back(embedded::legacy_face(s));
+    }
+    EXPECT_EQ(embedded::all_face_tables().size(), files.size());
+    for (const auto& file : files) {
+        ASSERT_NE(file.tables, nullptr);
+        const auto parsed = Face::parse(file, "font");
+        EXPECT_TRUE(parsed->tables() == *file.tables);
+        const Face built(file, "font");
+        EXPECT_EQ(&built.tables(), file.tables);
+        EXPECT_EQ(built.units_per_em(), parsed->units_per_em());
+        EXPECT_EQ(built.ascent(), parsed->ascent());
+        EXPECT_EQ(built.num_glyphs(), parsed->num_glyphs());
+        const FontBox a = built.box(), b = parsed->box();
+        EXPECT_TRUE(a.x_min == b.x_min && a.y_min == b.y_min && a.x_max == b.x_max && a.y_max == b.y_max);
+        UnitOutline mine, theirs;
+        for (char32_t ch = 0; ch < 0x30000; ch += (ch < 0x800 ? 1 : 97)) {
+            const std::uint32_t glyph = built.glyph_index(ch);
+            ASSERT_EQ(glyph, parsed->glyph_index(ch)) << unsigned(ch);
+            ASSERT_EQ(built.char_advance_units(ch), parsed->char_advance_units(ch)) << unsigned(ch);
+            ASSERT_EQ(built.read_outline(glyph, mine), parsed->read_outline(glyph, theirs));
+            ASSERT_EQ(mine.points.size(), theirs.points.size());
+        }
+    }
+}
+
 // Our outline reader against FreeType's unscaled, unhinted loading, glyph by glyph over every
 // embedded font: the same points, tags and contours reach the rasterizer, so drawing is the
 // same. Every outline that text can reach also lies within the head table's box, which drawing

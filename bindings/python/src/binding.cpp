@@ -1,5 +1,7 @@
 #include "binding.hpp"
 
+#include "quorin/embedded_fonts.hpp"
+
 #include <cstring>
 #include <string>
 
@@ -101,6 +103,17 @@ bool check_complete(const Signature& sig, PyObject** out) {
 
 namespace {
 
+// Asks the kernel to map the pages of [start, end) now (a hint: failures are ignored).
+void map_pages(ElfW(Addr) start, ElfW(Addr) end) {
+    const auto page = static_cast<ElfW(Addr)>(sysconf(_SC_PAGESIZE));
+    start &= ~(page - 1);
+    void* at = reinterpret_cast<void*>(start);
+#ifdef MADV_POPULATE_READ
+    if (madvise(at, end - start, MADV_POPULATE_READ) == 0) return;
+#endif
+    madvise(at, end - start, MADV_WILLNEED);  // older kernels: read ahead at least
+}
+
 // Asks the kernel to map the executable segments of the loaded object that holds `address`
 // (dl_iterate_phdr's callback; 1 stops the iteration).
 int map_code_segments(dl_phdr_info* info, std::size_t, void* address) {
@@ -112,17 +125,11 @@ int map_code_segments(dl_phdr_info* info, std::size_t, void* address) {
         ours |= segment.p_type == PT_LOAD && here >= start && here - start < segment.p_memsz;
     }
     if (!ours) return 0;
-    const auto page = static_cast<ElfW(Addr)>(sysconf(_SC_PAGESIZE));
     for (ElfW(Half) k = 0; k < info->dlpi_phnum; ++k) {
         const ElfW(Phdr)& segment = info->dlpi_phdr[k];
         if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X)) continue;
-        const ElfW(Addr) start = (info->dlpi_addr + segment.p_vaddr) & ~(page - 1);
-        const ElfW(Addr) end = info->dlpi_addr + segment.p_vaddr + segment.p_memsz;
-        void* at = reinterpret_cast<void*>(start);
-#ifdef MADV_POPULATE_READ
-        if (madvise(at, end - start, MADV_POPULATE_READ) == 0) continue;
-#endif
-        madvise(at, end - start, MADV_WILLNEED);  // older kernels: read ahead at least
+        const ElfW(Addr) start = info->dlpi_addr + segment.p_vaddr;
+        map_pages(start, start + segment.p_memsz);
     }
     return 1;
 }
@@ -131,6 +138,10 @@ int map_code_segments(dl_phdr_info* info, std::size_t, void* address) {
 
 void map_module_code() noexcept {
     dl_iterate_phdr(map_code_segments, reinterpret_cast<void*>(&map_module_code));
+    // The fonts' tables as the build read them (a few kilobytes), which the first measure reads.
+    const auto tables = quorin::embedded::all_face_tables();
+    const auto begin = reinterpret_cast<ElfW(Addr)>(tables.data());
+    map_pages(begin, begin + tables.size_bytes());
 }
 
 PyObject* internal_error_type() noexcept { return internal_error; }
@@ -150,7 +161,7 @@ void report_unraisable(const char* message, PyObject* context) noexcept {
     PyErr_WriteUnraisable(context);
 }
 
-bool bind(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+[[gnu::hot]] bool bind(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
           PyObject** out) noexcept {
     try {
         if (nargs > static_cast<Py_ssize_t>(sig.count)) {

@@ -68,7 +68,8 @@ void report_unraisable(const char* message, PyObject* context) noexcept;
 
 /// Maps the module's machine code into memory now, at import, so that the first call of each
 /// function does not wait for its code pages to be faulted in one by one (a hint: failures
-/// are ignored). The font data is not touched.
+/// are ignored); the same for the few kilobytes of the fonts' build tables, which the first
+/// measure reads. The font files themselves are not touched.
 void map_module_code() noexcept;
 
 template <typename F>
@@ -287,8 +288,11 @@ PyObject* invoke(const Signature& sig, PyObject* const* args, Py_ssize_t nargsf,
 
 /// A callable without parameters, over the binder: called with arguments it raises
 /// the same messages as every other callable. `Body` is a METH_NOARGS-style function.
+/// Hot, with bind and the first-use path of FontSystem (see src/system.cpp): FontSystem.modern
+/// is one of these.
 template <const Signature& Sig, PyObject* (*Body)(PyObject*, PyObject*) noexcept>
-PyObject* no_arguments(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) noexcept {
+[[gnu::hot]] PyObject* no_arguments(PyObject* self, PyObject* const* args, Py_ssize_t nargsf,
+                                    PyObject* kwnames) noexcept {
     if (PyVectorcall_NARGS(nargsf) != 0 || kwnames != nullptr) {
         PyObject* unused[1];
         if (!bind(Sig, args, PyVectorcall_NARGS(nargsf), kwnames, unused)) return nullptr;

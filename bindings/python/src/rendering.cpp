@@ -156,7 +156,7 @@ constexpr Signature layout_size_sig = signature("FontSystem", "layout_size($self
 
 const FontSystem& fonts_of(PyObject* self) noexcept { return value_of<FontSystem>(self); }
 
-PyObject* fonts_modern(PyObject*, PyObject*) noexcept {
+[[gnu::hot]] PyObject* fonts_modern(PyObject*, PyObject*) noexcept {
     return guard([] { return wrap<FontSystemClass>(FontSystem::modern()); });
 }
 
@@ -164,7 +164,8 @@ PyObject* fonts_legacy(PyObject*, PyObject*) noexcept {
     return guard([] { return wrap<FontSystemClass>(FontSystem::legacy()); });
 }
 
-PyObject* fonts_measure(PyObject* self, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
+[[gnu::hot]] PyObject* fonts_measure(PyObject* self, PyObject* const* args, Py_ssize_t n,
+                                   PyObject* kw) noexcept {
     return invoke<Text, F32>(measure_sig, args, n, kw, [self](std::string_view text, float size) {
         return new_float(fonts_of(self).measure_text(text, size));
     });
