@@ -24,6 +24,27 @@ std::string to_json(const Quorin& text);
 /// One span as `{"text":…,"color":…,"bold":true,…}`; only set flags are written.
 std::string span_to_json(const Span& span);
 
+/// The size of the compact form, for writing it straight into storage of one width.
+struct JsonExtent {
+    std::size_t bytes = 0;        // of UTF-8, the span texts' bytes as they are
+    std::size_t code_points = 0;  // meaningful when `strict`
+    char32_t widest = 0;          // the OR of the code points; meaningful when `strict`
+    bool strict = true;           // every span text is strict UTF-8
+
+    /// The widest code point's class: 0x7F (ASCII), 0xFF, 0xFFFF or 0x10FFFF.
+    char32_t widest_class() const noexcept;
+};
+
+JsonExtent measure_json(const Quorin& text) noexcept;
+
+/// Writes the compact form of `text` into the `size` units at `out`, exactly as many as
+/// measure_json gives, and returns its end. With `char`, the UTF-8 bytes (`size` is
+/// `bytes`); with std::uint8_t, std::uint16_t or std::uint32_t, one code point a unit
+/// (`size` is `code_points`), which requires `strict` and units wide enough for `widest`.
+/// Instantiated for these four.
+template <typename Unit>
+Unit* write_json(const Quorin& text, Unit* out, std::size_t size) noexcept;
+
 // ---------------------------------------------------------------------------
 // Value tree
 
