@@ -143,7 +143,7 @@ std::size_t readable(const std::string& text) noexcept {
 // True when `text` is ASCII written as it is, without escapes: the common case, decided a
 // word at a time. A short text inside the string object itself is read as one word, the
 // bytes past its end taken as spaces.
-bool plain_ascii(const std::string& text) noexcept {
+[[gnu::always_inline]] inline bool plain_ascii(const std::string& text) noexcept {
     if constexpr (std::endian::native != std::endian::little) {
         return false;
     } else {
@@ -261,18 +261,31 @@ std::size_t color_index(const Span& span) noexcept {
     return span.color->is_named() ? static_cast<std::size_t>(span.color->named().index()) : no_color + 1;
 }
 
-void measure_span(const Span& span, JsonExtent& extent) {
+// What writing a span needs besides its text, found while measuring it: the color index
+// (bits 0 to 4), the flag set (5 to 9) and whether the text is plain ASCII (bit 10).
+using Look = std::uint16_t;
+constexpr unsigned flags_shift = 5;
+constexpr Look plain_text = 1 << 10;
+
+constexpr std::size_t color_of(Look look) noexcept { return look & 31; }
+constexpr std::size_t flags_of(Look look) noexcept { return (look >> flags_shift) & (flag_sets - 1); }
+
+[[gnu::always_inline]] inline Look measure_span(const Span& span, JsonExtent& extent) {
     const Tail<char>& sizes = tail<char>;
     const std::size_t color = color_index(span);
-    std::size_t ascii = open_span.size() + sizes.flags_size[flag_set_of(span.style)] +
+    const std::size_t flags = flag_set_of(span.style);
+    std::size_t ascii = open_span.size() + sizes.flags_size[flags] +
                         (color <= no_color ? sizes.color_size[color]
                                            : color_key.size() + hex_color_size + end_text.size());
+    auto look = static_cast<Look>(color | flags << flags_shift);
     if (plain_ascii(span.text)) {
         add_ascii(extent, ascii + span.text.size());
+        look |= plain_text;
     } else {
         add_ascii(extent, ascii);
         measure_text(span.text, extent);
     }
+    return look;
 }
 
 // Output of one unit width. `char` takes UTF-8 bytes as they are; the unsigned units
@@ -324,8 +337,8 @@ Unit* put_run(Unit* out, const Unit* end, const Source* units, std::size_t n) no
 constexpr std::size_t short_text = 16;
 
 template <typename Unit>
-Unit* put_text(Unit* out, const Unit* limit, const std::string& text) noexcept {
-    if (plain_ascii(text)) {
+Unit* put_text(Unit* out, const Unit* limit, const std::string& text, bool plain) noexcept {
+    if (plain) {
         if (readable(text) >= short_text) return put_run<short_text>(out, limit, text.data(), text.size());
         return put_run<0>(out, limit, text.data(), text.size());
     }
@@ -371,13 +384,13 @@ Unit* put_text(Unit* out, const Unit* limit, const std::string& text) noexcept {
     }
 }
 
-// Writes one span; `end` is the end of the output.
+// Writes one span of the look measured; `end` is the end of the output.
 template <typename Unit>
-Unit* put_span(Unit* out, const Unit* end, const Span& span) noexcept {
+Unit* put_span(Unit* out, const Unit* end, const Span& span, Look look) noexcept {
     const Tail<Unit>& pieces = tail<Unit>;
     out = put_ascii(out, open_span);
-    out = put_text(out, end, span.text);
-    if (const std::size_t color = color_index(span); color <= no_color) {
+    out = put_text(out, end, span.text, (look & plain_text) != 0);
+    if (const std::size_t color = color_of(look); color <= no_color) {
         out = put_run<Tail<Unit>::longest_color>(out, end, pieces.color[color], pieces.color_size[color]);
     } else {
         const Rgb c = span.color->rgb();
@@ -391,7 +404,7 @@ Unit* put_span(Unit* out, const Unit* end, const Span& span) noexcept {
         out = put_ascii(out, {hex, hex_color_size});
         out = put_ascii(out, end_text);
     }
-    const std::size_t flags = flag_set_of(span.style);
+    const std::size_t flags = flags_of(look);
     return put_run<16>(out, end, pieces.flags[flags], pieces.flags_size[flags]);
 }
 
@@ -402,52 +415,53 @@ char32_t JsonExtent::widest_class() const noexcept {
     return widest < 0x80 ? 0x7F : widest < 0x100 ? 0xFF : widest < 0x10000 ? 0xFFFF : 0x10FFFF;
 }
 
-JsonExtent measure_json(const Quorin& text) noexcept {
+JsonWriter::JsonWriter(const Quorin& text) : text_(text) {
     const auto& spans = text.spans();
-    JsonExtent extent;
+    if (spans.size() > inline_spans) many_looks_.resize(spans.size());
+    looks_ = spans.size() > inline_spans ? many_looks_.data() : few_looks_;
     if (spans.size() == 1) {
-        measure_span(spans.front(), extent);
-        return extent;
+        looks_[0] = measure_span(spans.front(), extent_);
+        return;
     }
-    add_ascii(extent, empty_component.size());
-    if (spans.empty()) return extent;
-    add_ascii(extent, spans.size() + 2);  // "[", "]" and a comma before each span
-    for (const Span& span : spans) measure_span(span, extent);
-    return extent;
+    add_ascii(extent_, empty_component.size());
+    if (spans.empty()) return;
+    add_ascii(extent_, spans.size() + 2);  // "[", "]" and a comma before each span
+    for (std::size_t k = 0; k < spans.size(); ++k) looks_[k] = measure_span(spans[k], extent_);
 }
 
 template <typename Unit>
-Unit* write_json(const Quorin& text, Unit* out, std::size_t size) noexcept {
-    const Unit* end = out + size;
-    const auto& spans = text.spans();
-    if (spans.size() == 1) return put_span(out, end, spans.front());
+Unit* JsonWriter::write(Unit* out) const noexcept {
+    const Unit* end = out + (copies_utf8<Unit> ? extent_.bytes : extent_.code_points);
+    const auto& spans = text_.spans();
+    if (spans.size() == 1) return put_span(out, end, spans.front(), looks_[0]);
     if (spans.empty()) return put_ascii(out, empty_component);
     *out++ = '[';
     out = put_ascii(out, empty_component);
-    for (const Span& span : spans) {
+    for (std::size_t k = 0; k < spans.size(); ++k) {
         *out++ = ',';
-        out = put_span(out, end, span);
+        out = put_span(out, end, spans[k], looks_[k]);
     }
     *out++ = ']';
     return out;
 }
 
-template char* write_json(const Quorin&, char*, std::size_t) noexcept;
-template std::uint8_t* write_json(const Quorin&, std::uint8_t*, std::size_t) noexcept;
-template std::uint16_t* write_json(const Quorin&, std::uint16_t*, std::size_t) noexcept;
-template std::uint32_t* write_json(const Quorin&, std::uint32_t*, std::size_t) noexcept;
+template char* JsonWriter::write(char*) const noexcept;
+template std::uint8_t* JsonWriter::write(std::uint8_t*) const noexcept;
+template std::uint16_t* JsonWriter::write(std::uint16_t*) const noexcept;
+template std::uint32_t* JsonWriter::write(std::uint32_t*) const noexcept;
 
 std::string span_to_json(const Span& span) {
     JsonExtent extent;
-    measure_span(span, extent);
+    const Look look = measure_span(span, extent);
     std::string out(extent.bytes, '\0');
-    put_span(out.data(), out.data() + out.size(), span);
+    put_span(out.data(), out.data() + out.size(), span, look);
     return out;
 }
 
 std::string to_json(const Quorin& text) {
-    std::string out(measure_json(text).bytes, '\0');
-    write_json(text, out.data(), out.size());
+    const JsonWriter writer(text);
+    std::string out(writer.extent().bytes, '\0');
+    writer.write(out.data());
     return out;
 }
 

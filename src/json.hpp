@@ -35,15 +35,31 @@ struct JsonExtent {
     char32_t widest_class() const noexcept;
 };
 
-JsonExtent measure_json(const Quorin& text) noexcept;
+/// The compact form of a text, measured on construction, then written at once into
+/// storage of one width. Holds a reference to the text, which must not change meanwhile.
+class JsonWriter {
+public:
+    explicit JsonWriter(const Quorin& text);
+    JsonWriter(const JsonWriter&) = delete;
+    JsonWriter& operator=(const JsonWriter&) = delete;
 
-/// Writes the compact form of `text` into the `size` units at `out`, exactly as many as
-/// measure_json gives, and returns its end. With `char`, the UTF-8 bytes (`size` is
-/// `bytes`); with std::uint8_t, std::uint16_t or std::uint32_t, one code point a unit
-/// (`size` is `code_points`), which requires `strict` and units wide enough for `widest`.
-/// Instantiated for these four.
-template <typename Unit>
-Unit* write_json(const Quorin& text, Unit* out, std::size_t size) noexcept;
+    const JsonExtent& extent() const noexcept { return extent_; }
+
+    /// Writes the compact form at `out` and returns its end. With `char`, its UTF-8 bytes
+    /// (room for extent().bytes); with std::uint8_t, std::uint16_t or std::uint32_t, one
+    /// code point a unit (room for extent().code_points), which requires extent().strict
+    /// and units wide enough for its widest class. Instantiated for these four.
+    template <typename Unit>
+    Unit* write(Unit* out) const noexcept;
+
+private:
+    static constexpr std::size_t inline_spans = 32;
+    const Quorin& text_;
+    JsonExtent extent_;
+    std::uint16_t few_looks_[inline_spans];  // what the writer needs of each span, found measuring
+    std::vector<std::uint16_t> many_looks_;  // used instead for more spans
+    std::uint16_t* looks_ = few_looks_;
+};
 
 // ---------------------------------------------------------------------------
 // Value tree

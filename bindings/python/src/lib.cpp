@@ -235,18 +235,18 @@ PyObject* quorin_to_legacy(PyObject* self, PyObject*) noexcept {
 // The compact JSON form written straight into a str of its final width. Span texts that
 // are not strict UTF-8 go the way of every other result, through UTF-8.
 PyObject* json_str(const Quorin& text) {
-    const json::JsonExtent extent = json::measure_json(text);
+    const json::JsonWriter writer(text);
+    const json::JsonExtent& extent = writer.extent();
     if (!extent.strict) return new_str(json::to_json(text));
     const char32_t widest = extent.widest_class();
     PyObject* str = PyUnicode_New(static_cast<Py_ssize_t>(extent.code_points), widest);
     if (str == nullptr) return nullptr;
     void* data = PyUnicode_DATA(str);
-    const std::size_t n = extent.code_points;
     switch (widest) {
-        case 0x7F: json::write_json(text, static_cast<char*>(data), n); break;
-        case 0xFF: json::write_json(text, static_cast<Py_UCS1*>(data), n); break;
-        case 0xFFFF: json::write_json(text, static_cast<Py_UCS2*>(data), n); break;
-        default: json::write_json(text, static_cast<Py_UCS4*>(data), n); break;
+        case 0x7F: writer.write(static_cast<char*>(data)); break;
+        case 0xFF: writer.write(static_cast<Py_UCS1*>(data)); break;
+        case 0xFFFF: writer.write(static_cast<Py_UCS2*>(data)); break;
+        default: writer.write(static_cast<Py_UCS4*>(data)); break;
     }
     return str;
 }
