@@ -214,7 +214,7 @@ PyObject* quorin_parse(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject*
 }
 
 PyObject* quorin_parse_json(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
-    return invoke<Text>(parse_json_sig, args, n, kw, [](std::string_view text) -> PyObject* {
+    return invoke<CallText>(parse_json_sig, args, n, kw, [](std::string_view text) -> PyObject* {
         auto result = json::try_parse_json_component(text);
         if (auto* error = std::get_if<json::ParseError>(&result)) {
             PyErr_SetString(PyExc_ValueError, error->display().c_str());
