@@ -459,7 +459,7 @@ thread_local Scratch scratch;
 
 // Units of at most this many UTF-8 bytes are encoded into the thread's buffer; longer
 // texts get a bytes object of their own, so the buffer stays small.
-constexpr std::size_t scratch_limit = 256 * 1024;
+constexpr std::size_t scratch_limit = 1024 * 1024;
 
 template <typename Unit>
 std::optional<TextArg> scratch_text_of_units(PyObject* text, const Unit* p, std::size_t n) noexcept {
