@@ -931,7 +931,7 @@ class Component {
 public:
     explicit Component(Value object) noexcept : doc_(object.doc_) {
         for (auto [key, value] : object.children())
-            if (Member m = member_of(key); m != Other) index_[m] = value.index_;
+            if (Member m = member_of(key); m != Other) index_[m] = static_cast<std::uint32_t>(value.index_);
     }
 
     // The member `m` when present with the kind `kind`.

@@ -101,7 +101,9 @@ private:
     friend class Component;
     Value(const Document* doc, std::uint32_t index) noexcept : doc_(doc), index_(index) {}
     const Document* doc_;
-    std::uint32_t index_;
+    // Held in a full word: a value is built in registers and passed on, and a half-word
+    // store followed by a full-word load of the pair stalls the store forwarding.
+    std::size_t index_;
 };
 
 /// An object member; `key` is unused (empty) for array elements.
