@@ -81,6 +81,75 @@ TEST(JsonWriter, Cases) {
     EXPECT_EQ(json::span_to_json(span("Hi", gray, "n")), R"({"text":"Hi","color":"gray","underlined":true})");
 }
 
+// The code points of strict UTF-8, for comparing the wide writers with the UTF-8 one.
+std::u32string code_points(std::string_view utf8) {
+    std::u32string out;
+    for (std::size_t i = 0; i < utf8.size();) out.push_back(utf8::next(utf8, i));
+    return out;
+}
+
+template <typename Unit>
+std::u32string written_in(const json::JsonWriter& writer) {
+    std::vector<Unit> units(writer.extent().code_points);
+    Unit* end = writer.write(units.data());
+    EXPECT_EQ(end, units.data() + units.size());
+    return {units.begin(), units.end()};
+}
+
+TEST(JsonWriter, MeasuresAndWritesEachWidth) {
+    // A text kept outside the string object although it is short.
+    std::string outside;
+    outside.reserve(100);
+    outside = "short";
+    const std::string texts[] = {"", "a", "abcdefg", "abcdefgh", "abcdefghi", std::string(15, 'x'),
+                                 std::string(16, 'x'), std::string(17, 'x'), "q\"b\\\n\t\x01", outside,
+                                 "caf\xC3\xA9", "\xC3\xBF", "\xC4\x80", "\xE2\x80\x94 dash", "\xF0\x9F\x98\x80",
+                                 "0123456\xC3\xA9" "abcdefgh\xE4\xB8\xAD\"", "\x7f"};
+    const char32_t widest[] = {0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F,
+                               0xFF, 0xFF, 0xFFFF, 0xFFFF, 0x10FFFF, 0xFFFF, 0x7F};
+    const TextColor colors[] = {red, TextColor(Rgb{1, 2, 254}), NamedColor(NamedColor::LightPurple)};
+    for (std::size_t t = 0; t < std::size(texts); ++t) {
+        for (std::size_t count : {1, 3, 40}) {
+            std::vector<Span> spans;
+            for (std::size_t k = 0; k < count; ++k) {
+                Span s{texts[t], std::nullopt, {}};
+                if (k % 4 != 3) s.color = colors[k % 3];
+                s.style = flags(k % 2 ? "lonmk" : k % 3 ? "m" : "");
+                spans.push_back(s);
+            }
+            const Quorin q(spans);
+            const std::string utf8 = json::to_json(q);
+            const json::JsonWriter writer(q);
+            const json::JsonExtent& extent = writer.extent();
+            SCOPED_TRACE(utf8);
+            ASSERT_TRUE(extent.strict);
+            EXPECT_EQ(extent.bytes, utf8.size());
+            EXPECT_EQ(extent.code_points, utf8::count(utf8));
+            EXPECT_EQ(extent.widest_class(), widest[t]);
+            const std::u32string expected = code_points(utf8);
+            if (widest[t] <= 0xFF) {
+                EXPECT_EQ(written_in<std::uint8_t>(writer), expected);
+            }
+            if (widest[t] <= 0xFFFF) {
+                EXPECT_EQ(written_in<std::uint16_t>(writer), expected);
+            }
+            EXPECT_EQ(written_in<std::uint32_t>(writer), expected);
+        }
+    }
+}
+
+TEST(JsonWriter, TextsNotStrictUtf8AreWrittenAsBytes) {
+    // Stray, cut short, overlong, surrogate and beyond U+10FFFF; then a quote to escape.
+    for (std::string text : {"\xFF", "a\xE2\x82", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80"}) {
+        text += "\"";
+        const Quorin q({span(text)});
+        const json::JsonWriter writer(q);
+        EXPECT_FALSE(writer.extent().strict) << text;
+        EXPECT_EQ(json::to_json(q), "{\"text\":\"" + text.substr(0, text.size() - 1) + "\\\"\"}");
+        EXPECT_EQ(writer.extent().bytes, json::to_json(q).size());
+    }
+}
+
 TEST(JsonWriter, ReadsBackLessEmptySpans) {
     std::string every_byte;
     for (int c = 0; c < 0x80; ++c) every_byte.push_back(static_cast<char>(c));
