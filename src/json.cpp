@@ -211,7 +211,7 @@ void measure_text(std::string_view text, JsonExtent& extent) noexcept {
 
 // The pieces that follow a span's text: the end of the text with the color (for no color
 // and each named one), and the flags with the end of the object (for each combination),
-// in every unit width, made once at load.
+// in every unit width.
 constexpr std::size_t no_color = NamedColor::count;
 constexpr std::size_t flag_sets = std::size_t{1} << std::size(flag_pieces);
 
@@ -252,8 +252,12 @@ struct Tail {
     }
 };
 
+// Made on first use, so that no order of initialization at load matters.
 template <typename Unit>
-const Tail<Unit> tail;
+const Tail<Unit>& tail() noexcept {
+    static const Tail<Unit> pieces;
+    return pieces;
+}
 
 // The color index of a span's tail; a hex color has none.
 std::size_t color_index(const Span& span) noexcept {
@@ -270,8 +274,7 @@ constexpr Look plain_text = 1 << 10;
 constexpr std::size_t color_of(Look look) noexcept { return look & 31; }
 constexpr std::size_t flags_of(Look look) noexcept { return (look >> flags_shift) & (flag_sets - 1); }
 
-[[gnu::always_inline]] inline Look measure_span(const Span& span, JsonExtent& extent) {
-    const Tail<char>& sizes = tail<char>;
+[[gnu::always_inline]] inline Look measure_span(const Span& span, JsonExtent& extent, const Tail<char>& sizes) {
     const std::size_t color = color_index(span);
     const std::size_t flags = flag_set_of(span.style);
     std::size_t ascii = open_span.size() + sizes.flags_size[flags] +
@@ -386,8 +389,7 @@ Unit* put_text(Unit* out, const Unit* limit, const std::string& text, bool plain
 
 // Writes one span of the look measured; `end` is the end of the output.
 template <typename Unit>
-Unit* put_span(Unit* out, const Unit* end, const Span& span, Look look) noexcept {
-    const Tail<Unit>& pieces = tail<Unit>;
+Unit* put_span(Unit* out, const Unit* end, const Span& span, Look look, const Tail<Unit>& pieces) noexcept {
     out = put_ascii(out, open_span);
     out = put_text(out, end, span.text, (look & plain_text) != 0);
     if (const std::size_t color = color_of(look); color <= no_color) {
@@ -420,26 +422,28 @@ JsonWriter::JsonWriter(const Quorin& text) : text_(text) {
     if (spans.size() > inline_spans) many_looks_.resize(spans.size());
     looks_ = spans.size() > inline_spans ? many_looks_.data() : few_looks_;
     if (spans.size() == 1) {
-        looks_[0] = measure_span(spans.front(), extent_);
+        looks_[0] = measure_span(spans.front(), extent_, tail<char>());
         return;
     }
     add_ascii(extent_, empty_component.size());
     if (spans.empty()) return;
     add_ascii(extent_, spans.size() + 2);  // "[", "]" and a comma before each span
-    for (std::size_t k = 0; k < spans.size(); ++k) looks_[k] = measure_span(spans[k], extent_);
+    const Tail<char>& sizes = tail<char>();
+    for (std::size_t k = 0; k < spans.size(); ++k) looks_[k] = measure_span(spans[k], extent_, sizes);
 }
 
 template <typename Unit>
 Unit* JsonWriter::write(Unit* out) const noexcept {
     const Unit* end = out + (copies_utf8<Unit> ? extent_.bytes : extent_.code_points);
     const auto& spans = text_.spans();
-    if (spans.size() == 1) return put_span(out, end, spans.front(), looks_[0]);
+    const Tail<Unit>& pieces = tail<Unit>();
+    if (spans.size() == 1) return put_span(out, end, spans.front(), looks_[0], pieces);
     if (spans.empty()) return put_ascii(out, empty_component);
     *out++ = '[';
     out = put_ascii(out, empty_component);
     for (std::size_t k = 0; k < spans.size(); ++k) {
         *out++ = ',';
-        out = put_span(out, end, spans[k], looks_[k]);
+        out = put_span(out, end, spans[k], looks_[k], pieces);
     }
     *out++ = ']';
     return out;
@@ -452,9 +456,9 @@ template std::uint32_t* JsonWriter::write(std::uint32_t*) const noexcept;
 
 std::string span_to_json(const Span& span) {
     JsonExtent extent;
-    const Look look = measure_span(span, extent);
+    const Look look = measure_span(span, extent, tail<char>());
     std::string out(extent.bytes, '\0');
-    put_span(out.data(), out.data() + out.size(), span, look);
+    put_span(out.data(), out.data() + out.size(), span, look, tail<char>());
     return out;
 }
 
