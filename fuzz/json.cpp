@@ -13,8 +13,8 @@
 // spans less those with empty text, each text with "§" in it read again by the rule for
 // "§" codes in component texts (when no span has a "§", simply the same spans).
 // For every span list written, and one of texts of raw bytes: the writer measures its UTF-8
-// size exactly, and for texts of strict UTF-8 also its code points and their OR, and writes
-// those code points in every unit width wide enough.
+// size exactly, and for texts of strict UTF-8 also its code points and the width the widest
+// needs, and writes those code points in every unit width wide enough.
 
 #include <algorithm>
 #include <array>
@@ -155,7 +155,9 @@ void check_writer(const Quorin& q, const std::string& written) {
         expected.push_back(utf8::next(written, i));
         all |= expected.back();
     }
-    QUORIN_FUZZ_CHECK(extent.code_points == expected.size() && extent.widest == all, written);
+    const char32_t widest_class = all < 0x80 ? 0x7F : all < 0x100 ? 0xFF : all < 0x10000 ? 0xFFFF : 0x10FFFF;
+    QUORIN_FUZZ_CHECK(extent.code_points == expected.size() && extent.widest_class() == widest_class,
+                      written);
     if (all < 0x100) check_width<std::uint8_t>(writer, expected, written);
     if (all < 0x10000) check_width<std::uint16_t>(writer, expected, written);
     check_width<std::uint32_t>(writer, expected, written);
@@ -222,8 +224,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Texts of the raw bytes, valid UTF-8 or not.
     std::vector<Span> raw;
     for (std::size_t at = 0; at < size; at += 24)
-        raw.push_back(Span{std::string(reinterpret_cast<const char*>(data) + at, std::min<std::size_t>(24, size - at)),
-                           std::nullopt, Style{}});
+        raw.push_back(
+            Span{std::string(reinterpret_cast<const char*>(data) + at, std::min<std::size_t>(24, size - at)),
+                 std::nullopt, Style{}});
     const Quorin raw_spans(std::move(raw));
     check_writer(raw_spans, json::to_json(raw_spans));
     return 0;

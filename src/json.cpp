@@ -56,9 +56,9 @@ constexpr char lower_hex[] = "0123456789abcdef";
 // The pieces of a span object around its text; every one is ASCII.
 constexpr std::string_view open_span = "{\"text\":\"";
 constexpr std::string_view color_key = "\",\"color\":\"";  // ends the text, starts the color
-constexpr std::string_view end_text = "\"";                 // ends the text or the color
+constexpr std::string_view end_text = "\"";                // ends the text or the color
 constexpr std::string_view close_span = "}";
-constexpr std::size_t hex_color_size = 7;                   // "#rrggbb"
+constexpr std::size_t hex_color_size = 7;  // "#rrggbb"
 
 struct FlagPiece {
     bool Style::*field;
@@ -129,7 +129,9 @@ char32_t decode_strict(const unsigned char*& p) noexcept {
 
 // Marks the bytes of `w` that a span text cannot keep as they are: the specials and
 // every byte of a non-ASCII character.
-constexpr std::uint64_t kept_as_is_not(std::uint64_t w) noexcept { return special_bytes(w) | (w & high_bits); }
+constexpr std::uint64_t kept_as_is_not(std::uint64_t w) noexcept {
+    return special_bytes(w) | (w & high_bits);
+}
 
 // The bytes that may be read from a text's start: through the end of the string object
 // for a short text kept inside it, otherwise its own.
@@ -175,7 +177,7 @@ void add_ascii(JsonExtent& extent, std::size_t n) noexcept {
 void measure_text(std::string_view text, JsonExtent& extent) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* end = p + text.size();
-    std::size_t escapes = 0;       // bytes the escapes add
+    std::size_t escapes = 0;        // bytes the escapes add
     std::size_t continuations = 0;  // bytes of sequences beyond their first
     while (p != end) {
         if constexpr (std::endian::native == std::endian::little) {
@@ -217,7 +219,8 @@ constexpr std::size_t flag_sets = std::size_t{1} << std::size(flag_pieces);
 
 std::size_t flag_set_of(const Style& style) noexcept {
     std::size_t set = 0;
-    for (std::size_t k = 0; k < std::size(flag_pieces); ++k) set |= std::size_t{style.*flag_pieces[k].field} << k;
+    for (std::size_t k = 0; k < std::size(flag_pieces); ++k)
+        set |= std::size_t{style.*flag_pieces[k].field} << k;
     return set;
 }
 
@@ -274,12 +277,13 @@ constexpr Look plain_text = 1 << 10;
 constexpr std::size_t color_of(Look look) noexcept { return look & 31; }
 constexpr std::size_t flags_of(Look look) noexcept { return (look >> flags_shift) & (flag_sets - 1); }
 
-[[gnu::always_inline]] inline Look measure_span(const Span& span, JsonExtent& extent, const Tail<char>& sizes) {
+[[gnu::always_inline]] inline Look measure_span(const Span& span, JsonExtent& extent,
+                                                const Tail<char>& sizes) {
     const std::size_t color = color_index(span);
     const std::size_t flags = flag_set_of(span.style);
-    std::size_t ascii = open_span.size() + sizes.flags_size[flags] +
-                        (color <= no_color ? sizes.color_size[color]
-                                           : color_key.size() + hex_color_size + end_text.size());
+    std::size_t ascii =
+        open_span.size() + sizes.flags_size[flags] +
+        (color <= no_color ? sizes.color_size[color] : color_key.size() + hex_color_size + end_text.size());
     auto look = static_cast<Look>(color | flags << flags_shift);
     if (plain_ascii(span.text)) {
         add_ascii(extent, ascii + span.text.size());
@@ -327,7 +331,8 @@ Unit* put_run(Unit* out, const Unit* end, const Source* units, std::size_t n) no
         if constexpr (sizeof(Unit) == sizeof(Source)) {
             std::memcpy(out, units, Fixed * sizeof(Unit));
         } else {
-            for (std::size_t k = 0; k < Fixed; ++k) out[k] = static_cast<std::make_unsigned_t<Source>>(units[k]);
+            for (std::size_t k = 0; k < Fixed; ++k)
+                out[k] = static_cast<std::make_unsigned_t<Source>>(units[k]);
         }
     } else if constexpr (sizeof(Unit) == sizeof(Source)) {
         std::memcpy(out, units, n * sizeof(Unit));

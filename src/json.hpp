@@ -28,7 +28,7 @@ std::string span_to_json(const Span& span);
 struct JsonExtent {
     std::size_t bytes = 0;        // of UTF-8, the span texts' bytes as they are
     std::size_t code_points = 0;  // meaningful when `strict`
-    char32_t widest = 0;          // the OR of the code points; meaningful when `strict`
+    char32_t widest = 0;          // the OR of the code points beyond ASCII; meaningful when `strict`
     bool strict = true;           // every span text is strict UTF-8
 
     /// The widest code point's class: 0x7F (ASCII), 0xFF, 0xFFFF or 0x10FFFF.

@@ -101,18 +101,26 @@ TEST(JsonWriter, MeasuresAndWritesEachWidth) {
     std::string outside;
     outside.reserve(100);
     outside = "short";
-    const std::string texts[] = {"", "a", "abcdefg", "abcdefgh", "abcdefghi", std::string(15, 'x'),
-                                 std::string(16, 'x'), std::string(17, 'x'), "q\"b\\\n\t\x01", outside,
-                                 "caf\xC3\xA9", "\xC3\xBF", "\xC4\x80", "\xE2\x80\x94 dash", "\xF0\x9F\x98\x80",
-                                 "0123456\xC3\xA9" "abcdefgh\xE4\xB8\xAD\"", "\x7f"};
-    const char32_t widest[] = {0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F,
-                               0xFF, 0xFF, 0xFFFF, 0xFFFF, 0x10FFFF, 0xFFFF, 0x7F};
+    struct Case {
+        std::string text;
+        char32_t widest;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"", 0x7F}, {"a", 0x7F}, {"abcdefg", 0x7F}, {"abcdefgh", 0x7F}, {"abcdefghi", 0x7F},
+        {std::string(15, 'x'), 0x7F}, {std::string(16, 'x'), 0x7F}, {std::string(17, 'x'), 0x7F},
+        {"q\"b\\\n\t\x01", 0x7F}, {outside, 0x7F}, {"\x7f", 0x7F}, {"caf\xC3\xA9", 0xFF}, {"\xC3\xBF", 0xFF},
+        {"\xC4\x80", 0xFFFF}, {"\xE2\x80\x94 dash", 0xFFFF},
+        {"0123456\xC3\xA9" "abcdefgh\xE4\xB8\xAD\"", 0xFFFF},
+        {"\xF0\x9F\x98\x80", 0x10FFFF},
+    };
+    // clang-format on
     const TextColor colors[] = {red, TextColor(Rgb{1, 2, 254}), NamedColor(NamedColor::LightPurple)};
-    for (std::size_t t = 0; t < std::size(texts); ++t) {
+    for (const Case& c : cases) {
         for (std::size_t count : {1, 3, 40}) {
             std::vector<Span> spans;
             for (std::size_t k = 0; k < count; ++k) {
-                Span s{texts[t], std::nullopt, {}};
+                Span s{c.text, std::nullopt, {}};
                 if (k % 4 != 3) s.color = colors[k % 3];
                 s.style = flags(k % 2 ? "lonmk" : k % 3 ? "m" : "");
                 spans.push_back(s);
@@ -125,12 +133,12 @@ TEST(JsonWriter, MeasuresAndWritesEachWidth) {
             ASSERT_TRUE(extent.strict);
             EXPECT_EQ(extent.bytes, utf8.size());
             EXPECT_EQ(extent.code_points, utf8::count(utf8));
-            EXPECT_EQ(extent.widest_class(), widest[t]);
+            EXPECT_EQ(extent.widest_class(), c.widest);
             const std::u32string expected = code_points(utf8);
-            if (widest[t] <= 0xFF) {
+            if (c.widest <= 0xFF) {
                 EXPECT_EQ(written_in<std::uint8_t>(writer), expected);
             }
-            if (widest[t] <= 0xFFFF) {
+            if (c.widest <= 0xFFFF) {
                 EXPECT_EQ(written_in<std::uint16_t>(writer), expected);
             }
             EXPECT_EQ(written_in<std::uint32_t>(writer), expected);

@@ -209,8 +209,8 @@ PyObject* quorin_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
 }
 
 PyObject* quorin_parse(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
-    return invoke<Text>(parse_sig, args, n, kw,
-                        [](std::string_view text) { return wrap<QuorinClass>(Quorin::parse(text)); });
+    return invoke<CallText>(parse_sig, args, n, kw,
+                            [](std::string_view text) { return wrap<QuorinClass>(Quorin::parse(text)); });
 }
 
 PyObject* quorin_parse_json(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {

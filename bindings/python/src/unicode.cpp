@@ -457,15 +457,19 @@ struct Scratch {
 };
 thread_local Scratch scratch;
 
-// Units of at most this many UTF-8 bytes are encoded into the thread's buffer; longer
-// texts get a bytes object of their own, so the buffer stays small.
+// Texts whose UTF-8 form can take at most this many bytes are encoded into the thread's
+// buffer; longer ones get a bytes object of their own, so the buffer stays small.
 constexpr std::size_t scratch_limit = 1024 * 1024;
 
+// The most bytes the UTF-8 form of `n` units of a str's storage `kind` can take: two a
+// character of Latin-1, three of two-byte storage, four of four-byte storage.
+std::size_t utf8_bound(std::size_t n, int kind) noexcept {
+    return n * (kind == PyUnicode_1BYTE_KIND ? 2 : kind == PyUnicode_2BYTE_KIND ? 3 : 4);
+}
+
 template <typename Unit>
-std::optional<TextArg> scratch_text_of_units(PyObject* text, const Unit* p, std::size_t n) noexcept {
-    // A bound on the UTF-8 size, exact enough to skip measuring: two bytes a unit for
-    // Latin-1, three for two-byte units, four for four-byte ones.
-    const std::size_t bound = n * (sizeof(Unit) == 1 ? 2 : sizeof(Unit) == 2 ? 3 : 4);
+std::optional<TextArg> scratch_text_of_units(PyObject* text, const Unit* p, std::size_t n,
+                                             std::size_t bound) noexcept {
     if (scratch.size < bound) {
         char* grown = new (std::nothrow) char[bound];
         if (grown == nullptr) {
@@ -489,15 +493,19 @@ std::optional<TextArg> call_text_of_str(PyObject* text) noexcept {
     if (PyUnicode_READY(text) < 0) return std::nullopt;
     const auto n = static_cast<std::size_t>(PyUnicode_GET_LENGTH(text));
     const int kind = PyUnicode_KIND(text);
-    if (PyUnicode_IS_ASCII(text) || n * (kind == PyUnicode_1BYTE_KIND ? 2 : kind == PyUnicode_2BYTE_KIND ? 3 : 4) > scratch_limit)
-        return Text::convert(text);
+    const std::size_t bound = utf8_bound(n, kind);
+    // ASCII and a cached UTF-8 copy are borrowed as Text borrows them; a long text is encoded
+    // as Text encodes it.
     auto* compact = reinterpret_cast<PyCompactUnicodeObject*>(text);
-    if (PyUnicode_IS_COMPACT(text) && compact->utf8 != nullptr) return Text::convert(text);
+    if (PyUnicode_IS_ASCII(text) || bound > scratch_limit || (PyUnicode_IS_COMPACT(text) && compact->utf8))
+        return Text::convert(text);
     const void* data = PyUnicode_DATA(text);
     switch (kind) {
-        case PyUnicode_1BYTE_KIND: return scratch_text_of_units(text, static_cast<const Py_UCS1*>(data), n);
-        case PyUnicode_2BYTE_KIND: return scratch_text_of_units(text, static_cast<const Py_UCS2*>(data), n);
-        default: return scratch_text_of_units(text, static_cast<const Py_UCS4*>(data), n);
+        case PyUnicode_1BYTE_KIND:
+            return scratch_text_of_units(text, static_cast<const Py_UCS1*>(data), n, bound);
+        case PyUnicode_2BYTE_KIND:
+            return scratch_text_of_units(text, static_cast<const Py_UCS2*>(data), n, bound);
+        default: return scratch_text_of_units(text, static_cast<const Py_UCS4*>(data), n, bound);
     }
 }
 

@@ -18,9 +18,10 @@ PyObject* strip_codes_of_str(PyObject* text) noexcept;
 PyObject* count_visible_chars_of_str(PyObject* text) noexcept;
 
 /// `text` (a str) as UTF-8 for one call that only reads it while it runs, as Text gives it
-/// and with the same errors, except that a text of up to 256 KB of UTF-8 that must be
-/// encoded goes into a buffer of the calling thread, kept for its next call, instead of a
-/// new bytes object. So at most one such argument may be alive on a thread at a time.
+/// and with the same errors, except that a text that must be encoded, and whose UTF-8 form
+/// can take at most 1 MB (2, 3 or 4 bytes a character for 1-, 2- or 4-byte storage), goes
+/// into a buffer of the calling thread, kept for its next call, instead of a new bytes
+/// object. So at most one such argument may be alive on a thread at a time.
 std::optional<TextArg> call_text_of_str(PyObject* text) noexcept;
 
 /// The converter over call_text_of_str.
