@@ -32,7 +32,7 @@ constexpr std::uint64_t special_bytes(std::uint64_t w) noexcept {
 }
 
 // The first special byte in [p, end), or end. Eight bytes a step while they last.
-const char* find_special(const char* p, const char* end) noexcept {
+[[gnu::always_inline]] inline const char* find_special(const char* p, const char* end) noexcept {
     if constexpr (std::endian::native == std::endian::little) {
         while (end - p >= 8) {
             std::uint64_t w;
@@ -174,7 +174,7 @@ void add_ascii(JsonExtent& extent, std::size_t n) noexcept {
 
 // Adds an escaped span text. Its bytes count whatever they are; its code points and
 // widest code point only while it is strict UTF-8.
-void measure_text(std::string_view text, JsonExtent& extent) noexcept {
+[[gnu::noinline]] void measure_text(std::string_view text, JsonExtent& extent) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* end = p + text.size();
     std::size_t escapes = 0;        // bytes the escapes add
