@@ -12,7 +12,11 @@
 // And for a span list drawn from the input bytes: its JSON reads, and gives back the same
 // spans less those with empty text, each text with "§" in it read again by the rule for
 // "§" codes in component texts (when no span has a "§", simply the same spans).
+// For every span list written, and one of texts of raw bytes: the writer measures its UTF-8
+// size exactly, and for texts of strict UTF-8 also its code points and the width the widest
+// needs, and writes those code points in every unit width wide enough.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -129,8 +133,39 @@ void expect_read_back(const Span& span, std::vector<Span>& out) {
     }
 }
 
+template <typename Unit>
+void check_width(const json::JsonWriter& writer, const std::u32string& expected, const std::string& written) {
+    std::vector<Unit> units(expected.size());
+    const Unit* end = writer.write(units.data());
+    QUORIN_FUZZ_CHECK(end == units.data() + units.size(), written);
+    QUORIN_FUZZ_CHECK(std::u32string(units.begin(), units.end()) == expected, written);
+}
+
+void check_writer(const Quorin& q, const std::string& written) {
+    const json::JsonWriter writer(q);
+    const json::JsonExtent& extent = writer.extent();
+    QUORIN_FUZZ_CHECK(extent.bytes == written.size(), written);
+    bool strict = true;
+    for (const Span& span : q.spans()) strict = strict && quorin::fuzz::to_utf8(span.text) == span.text;
+    QUORIN_FUZZ_CHECK(extent.strict == strict, written);
+    if (!strict) return;
+    std::u32string expected;
+    char32_t all = 0;
+    for (std::size_t i = 0; i < written.size();) {
+        expected.push_back(utf8::next(written, i));
+        all |= expected.back();
+    }
+    const char32_t widest_class = all < 0x80 ? 0x7F : all < 0x100 ? 0xFF : all < 0x10000 ? 0xFFFF : 0x10FFFF;
+    QUORIN_FUZZ_CHECK(extent.code_points == expected.size() && extent.widest_class() == widest_class,
+                      written);
+    if (all < 0x100) check_width<std::uint8_t>(writer, expected, written);
+    if (all < 0x10000) check_width<std::uint16_t>(writer, expected, written);
+    check_width<std::uint32_t>(writer, expected, written);
+}
+
 void check_round_trip(const Quorin& q) {
     const std::string written = json::to_json(q);
+    check_writer(q, written);
     const json::ParseResult back = json::try_parse_json_component(written);
     if (const auto* error = std::get_if<json::ParseError>(&back))
         fail("the writer's output does not read", written + "  ->  " + error->description);
@@ -185,5 +220,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     quorin::fuzz::Reader in(data, size);
     check_round_trip(spans_from(in));
+
+    // Texts of the raw bytes, valid UTF-8 or not.
+    std::vector<Span> raw;
+    for (std::size_t at = 0; at < size; at += 24)
+        raw.push_back(
+            Span{std::string(reinterpret_cast<const char*>(data) + at, std::min<std::size_t>(24, size - at)),
+                 std::nullopt, Style{}});
+    const Quorin raw_spans(std::move(raw));
+    check_writer(raw_spans, json::to_json(raw_spans));
     return 0;
 }

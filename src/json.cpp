@@ -3,7 +3,9 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 namespace quorin::json {
@@ -30,7 +32,7 @@ constexpr std::uint64_t special_bytes(std::uint64_t w) noexcept {
 }
 
 // The first special byte in [p, end), or end. Eight bytes a step while they last.
-const char* find_special(const char* p, const char* end) noexcept {
+[[gnu::always_inline]] inline const char* find_special(const char* p, const char* end) noexcept {
     if constexpr (std::endian::native == std::endian::little) {
         while (end - p >= 8) {
             std::uint64_t w;
@@ -46,98 +48,429 @@ const char* find_special(const char* p, const char* end) noexcept {
 constexpr char lower_hex[] = "0123456789abcdef";
 
 // ---------------------------------------------------------------------------
-// Writer
+// Writer. The compact form is measured first (bytes, code points and the widest code
+// point), then written in one go into storage of exactly that size: UTF-8 bytes as the
+// span texts hold them, or one code point per unit of 1, 2 or 4 bytes, the storage of a
+// Python str of that width.
 
-void append_escaped(std::string& out, std::string_view text) {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    for (;;) {
-        const char* run = p;
-        p = find_special(p, end);
-        out.append(run, static_cast<std::size_t>(p - run));
-        if (p == end) return;
-        auto c = static_cast<unsigned char>(*p++);
-        switch (c) {
-            case '\\': out.append("\\\\", 2); break;
-            case '"': out.append("\\\"", 2); break;
-            case '\n': out.append("\\n", 2); break;
-            default: {
-                const char escape[6] = {'\\', 'u', '0', '0', lower_hex[c >> 4], lower_hex[c & 15]};
-                out.append(escape, 6);
-            }
-        }
-    }
-}
+// The pieces of a span object around its text; every one is ASCII.
+constexpr std::string_view open_span = "{\"text\":\"";
+constexpr std::string_view color_key = "\",\"color\":\"";  // ends the text, starts the color
+constexpr std::string_view end_text = "\"";                // ends the text or the color
+constexpr std::string_view close_span = "}";
+constexpr std::size_t hex_color_size = 7;  // "#rrggbb"
 
-void append_span(std::string& out, const Span& span) {
-    out.append("{\"text\":\"", 9);
-    append_escaped(out, span.text);
-    // The rest of the span (at most 108 bytes: the longest color name, every flag) is
-    // assembled here and appended at once.
-    char tail[128];
-    char* p = tail;
-    auto put = [&p](std::string_view part) {
-        std::memcpy(p, part.data(), part.size());
-        p += part.size();
-    };
-    put("\"");
-    if (span.color) {
-        put(",\"color\":\"");
-        const TextColor& color = *span.color;
-        if (color.is_named()) {
-            put(color.named().name());
-        } else {
-            const Rgb c = color.rgb();
-            // clang-format off
-            const char hex[7] = {'#',
-                                 lower_hex[c.r >> 4], lower_hex[c.r & 15],
-                                 lower_hex[c.g >> 4], lower_hex[c.g & 15],
-                                 lower_hex[c.b >> 4], lower_hex[c.b & 15]};
-            // clang-format on
-            put({hex, 7});
-        }
-        put("\"");
-    }
-    const Style& s = span.style;
-    if (s.bold) put(",\"bold\":true");
-    if (s.italic) put(",\"italic\":true");
-    if (s.underlined) put(",\"underlined\":true");
-    if (s.strikethrough) put(",\"strikethrough\":true");
-    if (s.obfuscated) put(",\"obfuscated\":true");
-    put("}");
-    out.append(tail, static_cast<std::size_t>(p - tail));
-}
+struct FlagPiece {
+    bool Style::*field;
+    std::string_view piece;
+};
+constexpr FlagPiece flag_pieces[] = {
+    {&Style::bold, ",\"bold\":true"},
+    {&Style::italic, ",\"italic\":true"},
+    {&Style::underlined, ",\"underlined\":true"},
+    {&Style::strikethrough, ",\"strikethrough\":true"},
+    {&Style::obfuscated, ",\"obfuscated\":true"},
+};
 
 constexpr std::string_view empty_component = R"({"text":""})";
 
-// Room for a span with every key and a long color name: texts rarely need
-// escapes, so this is almost always the final size.
-constexpr std::size_t span_overhead = 128;
+// The bytes an escaped special byte takes: \\, \", \n, or \u00XX.
+constexpr std::size_t escape_size(unsigned char c) noexcept {
+    return c == '\\' || c == '"' || c == '\n' ? 2 : 6;
+}
+
+constexpr std::uint64_t high_bits = broadcast(0x80);
+
+// The strict UTF-8 sequence at `p` (its lead byte at least 0x80): its length and code
+// point, or length 0 when it is not one (a stray or overlong form, a surrogate, beyond
+// U+10FFFF, or cut short).
+std::size_t strict_sequence(const unsigned char* p, const unsigned char* end, char32_t& cp) noexcept {
+    const unsigned lead = p[0];
+    std::size_t length;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        cp = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        cp = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (static_cast<std::size_t>(end - p) < length) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((p[k] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (p[k] & 0x3F);
+    }
+    if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+// Decodes the sequence at `p`, known to be strict UTF-8, and steps past it.
+char32_t decode_strict(const unsigned char*& p) noexcept {
+    const unsigned lead = p[0];
+    char32_t cp;
+    if (lead < 0xE0) {
+        cp = ((lead & 0x1F) << 6) | (p[1] & 0x3F);
+        p += 2;
+    } else if (lead < 0xF0) {
+        cp = ((lead & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+        p += 3;
+    } else {
+        cp = ((lead & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+        p += 4;
+    }
+    return cp;
+}
+
+// Marks the bytes of `w` that a span text cannot keep as they are: the specials and
+// every byte of a non-ASCII character.
+constexpr std::uint64_t kept_as_is_not(std::uint64_t w) noexcept {
+    return special_bytes(w) | (w & high_bits);
+}
+
+// The bytes that may be read from a text's start: through the end of the string object
+// for a short text kept inside it, otherwise its own.
+std::size_t readable(const std::string& text) noexcept {
+    const auto object = reinterpret_cast<std::uintptr_t>(&text);
+    const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+    if (at >= object && at < object + sizeof text) return object + sizeof text - at;
+    return text.size();
+}
+
+// True when `text` is ASCII written as it is, without escapes: the common case, decided a
+// word at a time. A short text inside the string object itself is read as one word, the
+// bytes past its end taken as spaces.
+[[gnu::always_inline]] inline bool plain_ascii(const std::string& text) noexcept {
+    if constexpr (std::endian::native != std::endian::little) {
+        return false;
+    } else {
+        const char* p = text.data();
+        const std::size_t n = text.size();
+        std::uint64_t w;
+        if (n < 8) {
+            if (readable(text) < 8) return false;
+            std::memcpy(&w, p, 8);
+            const std::uint64_t keep = (std::uint64_t{1} << (8 * n)) - 1;
+            return kept_as_is_not((w & keep) | (broadcast(' ') & ~keep)) == 0;
+        }
+        for (std::size_t i = 0; i + 8 <= n; i += 8) {
+            std::memcpy(&w, p + i, 8);
+            if (kept_as_is_not(w) != 0) return false;
+        }
+        std::memcpy(&w, p + n - 8, 8);  // the last word, overlapping one already seen
+        return kept_as_is_not(w) == 0;
+    }
+}
+
+void add_ascii(JsonExtent& extent, std::size_t n) noexcept {
+    extent.bytes += n;
+    extent.code_points += n;
+}
+
+// Adds an escaped span text. Its bytes count whatever they are; its code points and
+// widest code point only while it is strict UTF-8.
+[[gnu::noinline]] void measure_text(std::string_view text, JsonExtent& extent) noexcept {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = p + text.size();
+    std::size_t escapes = 0;        // bytes the escapes add
+    std::size_t continuations = 0;  // bytes of sequences beyond their first
+    while (p != end) {
+        if constexpr (std::endian::native == std::endian::little) {
+            if (end - p >= 8) {
+                std::uint64_t w;
+                std::memcpy(&w, p, 8);
+                if (kept_as_is_not(w) == 0) {
+                    p += 8;
+                    continue;
+                }
+            }
+        }
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            if (is_special(c)) escapes += escape_size(c) - 1;
+            ++p;
+            continue;
+        }
+        char32_t cp;
+        const std::size_t length = extent.strict ? strict_sequence(p, end, cp) : 0;
+        if (length == 0) {  // not strict UTF-8: from here on only the bytes are counted
+            extent.strict = false;
+            ++p;
+            continue;
+        }
+        extent.widest |= cp;
+        continuations += length - 1;
+        p += length;
+    }
+    extent.bytes += text.size() + escapes;
+    extent.code_points += text.size() + escapes - continuations;
+}
+
+// The pieces that follow a span's text: the end of the text with the color (for no color
+// and each named one), and the flags with the end of the object (for each combination),
+// in every unit width.
+constexpr std::size_t no_color = NamedColor::count;
+constexpr std::size_t flag_sets = std::size_t{1} << std::size(flag_pieces);
+
+std::size_t flag_set_of(const Style& style) noexcept {
+    std::size_t set = 0;
+    for (std::size_t k = 0; k < std::size(flag_pieces); ++k)
+        set |= std::size_t{style.*flag_pieces[k].field} << k;
+    return set;
+}
+
+template <typename Unit>
+struct Tail {
+    static constexpr std::size_t longest_color = 24;  // `","color":"light_purple"`
+    static constexpr std::size_t longest_flags = 88;  // every flag, then `}`
+    Unit color[no_color + 1][longest_color];
+    std::uint8_t color_size[no_color + 1];
+    Unit flags[flag_sets][longest_flags];
+    std::uint8_t flags_size[flag_sets];
+
+    Tail() noexcept {
+        auto put = [](Unit* out, std::size_t at, std::string_view ascii) {
+            for (char c : ascii) out[at++] = static_cast<Unit>(c);
+            return at;
+        };
+        for (std::size_t c = 0; c <= no_color; ++c) {
+            std::size_t n = 0;
+            if (c < no_color) {
+                n = put(color[c], n, color_key);
+                n = put(color[c], n, NamedColor(static_cast<NamedColor::Value>(c)).name());
+            }
+            color_size[c] = static_cast<std::uint8_t>(put(color[c], n, end_text));
+        }
+        for (std::size_t set = 0; set < flag_sets; ++set) {
+            std::size_t n = 0;
+            for (std::size_t k = 0; k < std::size(flag_pieces); ++k)
+                if (set >> k & 1) n = put(flags[set], n, flag_pieces[k].piece);
+            flags_size[set] = static_cast<std::uint8_t>(put(flags[set], n, close_span));
+        }
+    }
+};
+
+// Made on first use, so that no order of initialization at load matters.
+template <typename Unit>
+const Tail<Unit>& tail() noexcept {
+    static const Tail<Unit> pieces;
+    return pieces;
+}
+
+// The color index of a span's tail; a hex color has none.
+std::size_t color_index(const Span& span) noexcept {
+    if (!span.color) return no_color;
+    return span.color->is_named() ? static_cast<std::size_t>(span.color->named().index()) : no_color + 1;
+}
+
+// What writing a span needs besides its text, found while measuring it: the color index
+// (bits 0 to 4), the flag set (5 to 9) and whether the text is plain ASCII (bit 10).
+using Look = std::uint16_t;
+constexpr unsigned flags_shift = 5;
+constexpr Look plain_text = 1 << 10;
+
+constexpr std::size_t color_of(Look look) noexcept { return look & 31; }
+constexpr std::size_t flags_of(Look look) noexcept { return (look >> flags_shift) & (flag_sets - 1); }
+
+[[gnu::always_inline]] inline Look measure_span(const Span& span, JsonExtent& extent,
+                                                const Tail<char>& sizes) {
+    const std::size_t color = color_index(span);
+    const std::size_t flags = flag_set_of(span.style);
+    std::size_t ascii =
+        open_span.size() + sizes.flags_size[flags] +
+        (color <= no_color ? sizes.color_size[color] : color_key.size() + hex_color_size + end_text.size());
+    auto look = static_cast<Look>(color | flags << flags_shift);
+    if (plain_ascii(span.text)) {
+        add_ascii(extent, ascii + span.text.size());
+        look |= plain_text;
+    } else {
+        add_ascii(extent, ascii);
+        measure_text(span.text, extent);
+    }
+    return look;
+}
+
+// Output of one unit width. `char` takes UTF-8 bytes as they are; the unsigned units
+// take code points, from strict UTF-8 only.
+template <typename Unit>
+constexpr bool copies_utf8 = std::is_same_v<Unit, char>;
+
+template <typename Unit>
+Unit* put_ascii(Unit* out, std::string_view ascii) noexcept {
+    if constexpr (copies_utf8<Unit>) {
+        std::memcpy(out, ascii.data(), ascii.size());
+    } else {
+        for (std::size_t k = 0; k < ascii.size(); ++k) out[k] = static_cast<Unit>(ascii[k]);
+    }
+    return out + ascii.size();
+}
+
+template <typename Unit>
+Unit* put_escape(Unit* out, unsigned char c) noexcept {
+    switch (c) {
+        case '\\': return put_ascii(out, "\\\\");
+        case '"': return put_ascii(out, "\\\"");
+        case '\n': return put_ascii(out, "\\n");
+        default: {
+            const char escape[6] = {'\\', 'u', '0', '0', lower_hex[c >> 4], lower_hex[c & 15]};
+            return put_ascii(out, {escape, 6});
+        }
+    }
+}
+
+// Writes `n` units, or a fixed `Fixed` of them (more being readable) when the output
+// has room: one move of known size, the units past `n` overwritten by what follows.
+template <std::size_t Fixed, typename Unit, typename Source>
+Unit* put_run(Unit* out, const Unit* end, const Source* units, std::size_t n) noexcept {
+    if (n <= Fixed && static_cast<std::size_t>(end - out) >= Fixed) {
+        if constexpr (sizeof(Unit) == sizeof(Source)) {
+            std::memcpy(out, units, Fixed * sizeof(Unit));
+        } else {
+            for (std::size_t k = 0; k < Fixed; ++k)
+                out[k] = static_cast<std::make_unsigned_t<Source>>(units[k]);
+        }
+    } else if constexpr (sizeof(Unit) == sizeof(Source)) {
+        std::memcpy(out, units, n * sizeof(Unit));
+    } else {
+        for (std::size_t k = 0; k < n; ++k) out[k] = static_cast<std::make_unsigned_t<Source>>(units[k]);
+    }
+    return out + n;
+}
+
+constexpr std::size_t short_text = 16;
+
+template <typename Unit>
+Unit* put_text(Unit* out, const Unit* limit, const std::string& text, bool plain) noexcept {
+    if (plain) {
+        if (readable(text) >= short_text) return put_run<short_text>(out, limit, text.data(), text.size());
+        return put_run<0>(out, limit, text.data(), text.size());
+    }
+    const char* p = text.data();
+    const char* end = p + text.size();
+    if constexpr (copies_utf8<Unit>) {
+        for (;;) {
+            const char* run = p;
+            p = find_special(p, end);
+            std::memcpy(out, run, static_cast<std::size_t>(p - run));
+            out += p - run;
+            if (p == end) return out;
+            out = put_escape(out, static_cast<unsigned char>(*p++));
+        }
+    } else {
+        const auto* s = reinterpret_cast<const unsigned char*>(p);
+        const auto* stop = reinterpret_cast<const unsigned char*>(end);
+        while (s != stop) {
+            if constexpr (std::endian::native == std::endian::little) {
+                if (stop - s >= 8) {
+                    std::uint64_t w;
+                    std::memcpy(&w, s, 8);
+                    if (kept_as_is_not(w) == 0) {
+                        for (int k = 0; k < 8; ++k) out[k] = s[k];
+                        out += 8;
+                        s += 8;
+                        continue;
+                    }
+                }
+            }
+            const unsigned char c = *s;
+            if (c >= 0x80) {
+                *out++ = static_cast<Unit>(decode_strict(s));
+            } else if (is_special(c)) {
+                out = put_escape(out, c);
+                ++s;
+            } else {
+                *out++ = c;
+                ++s;
+            }
+        }
+        return out;
+    }
+}
+
+// Writes one span of the look measured; `end` is the end of the output.
+template <typename Unit>
+Unit* put_span(Unit* out, const Unit* end, const Span& span, Look look, const Tail<Unit>& pieces) noexcept {
+    out = put_ascii(out, open_span);
+    out = put_text(out, end, span.text, (look & plain_text) != 0);
+    if (const std::size_t color = color_of(look); color <= no_color) {
+        out = put_run<Tail<Unit>::longest_color>(out, end, pieces.color[color], pieces.color_size[color]);
+    } else {
+        const Rgb c = span.color->rgb();
+        // clang-format off
+        const char hex[hex_color_size] = {'#',
+                                          lower_hex[c.r >> 4], lower_hex[c.r & 15],
+                                          lower_hex[c.g >> 4], lower_hex[c.g & 15],
+                                          lower_hex[c.b >> 4], lower_hex[c.b & 15]};
+        // clang-format on
+        out = put_ascii(out, color_key);
+        out = put_ascii(out, {hex, hex_color_size});
+        out = put_ascii(out, end_text);
+    }
+    const std::size_t flags = flags_of(look);
+    return put_run<16>(out, end, pieces.flags[flags], pieces.flags_size[flags]);
+}
 
 }  // namespace
 
+char32_t JsonExtent::widest_class() const noexcept {
+    // The limits are powers of two, so the OR of the code points decides the class.
+    return widest < 0x80 ? 0x7F : widest < 0x100 ? 0xFF : widest < 0x10000 ? 0xFFFF : 0x10FFFF;
+}
+
+JsonWriter::JsonWriter(const Quorin& text) : text_(text) {
+    const auto& spans = text.spans();
+    if (spans.size() > inline_spans) many_looks_.resize(spans.size());
+    looks_ = spans.size() > inline_spans ? many_looks_.data() : few_looks_;
+    if (spans.size() == 1) {
+        looks_[0] = measure_span(spans.front(), extent_, tail<char>());
+        return;
+    }
+    add_ascii(extent_, empty_component.size());
+    if (spans.empty()) return;
+    add_ascii(extent_, spans.size() + 2);  // "[", "]" and a comma before each span
+    const Tail<char>& sizes = tail<char>();
+    for (std::size_t k = 0; k < spans.size(); ++k) looks_[k] = measure_span(spans[k], extent_, sizes);
+}
+
+template <typename Unit>
+Unit* JsonWriter::write(Unit* out) const noexcept {
+    const Unit* end = out + (copies_utf8<Unit> ? extent_.bytes : extent_.code_points);
+    const auto& spans = text_.spans();
+    const Tail<Unit>& pieces = tail<Unit>();
+    if (spans.size() == 1) return put_span(out, end, spans.front(), looks_[0], pieces);
+    if (spans.empty()) return put_ascii(out, empty_component);
+    *out++ = '[';
+    out = put_ascii(out, empty_component);
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        *out++ = ',';
+        out = put_span(out, end, spans[k], looks_[k], pieces);
+    }
+    *out++ = ']';
+    return out;
+}
+
+template char* JsonWriter::write(char*) const noexcept;
+template std::uint8_t* JsonWriter::write(std::uint8_t*) const noexcept;
+template std::uint16_t* JsonWriter::write(std::uint16_t*) const noexcept;
+template std::uint32_t* JsonWriter::write(std::uint32_t*) const noexcept;
+
 std::string span_to_json(const Span& span) {
-    std::string out;
-    out.reserve(span.text.size() + span_overhead);
-    append_span(out, span);
+    JsonExtent extent;
+    const Look look = measure_span(span, extent, tail<char>());
+    std::string out(extent.bytes, '\0');
+    put_span(out.data(), out.data() + out.size(), span, look, tail<char>());
     return out;
 }
 
 std::string to_json(const Quorin& text) {
-    const auto& spans = text.spans();
-    if (spans.empty()) return std::string(empty_component);
-    if (spans.size() == 1) return span_to_json(spans.front());
-    std::size_t size = empty_component.size() + 2;
-    for (const Span& span : spans) size += span.text.size() + span_overhead;
-    std::string out;
-    out.reserve(size);
-    out.push_back('[');
-    out.append(empty_component);
-    for (const Span& span : spans) {
-        out.push_back(',');
-        append_span(out, span);
-    }
-    out.push_back(']');
+    const JsonWriter writer(text);
+    std::string out(writer.extent().bytes, '\0');
+    writer.write(out.data());
     return out;
 }
 
@@ -607,7 +940,7 @@ class Component {
 public:
     explicit Component(Value object) noexcept : doc_(object.doc_) {
         for (auto [key, value] : object.children())
-            if (Member m = member_of(key); m != Other) index_[m] = value.index_;
+            if (Member m = member_of(key); m != Other) index_[m] = static_cast<std::uint32_t>(value.index_);
     }
 
     // The member `m` when present with the kind `kind`.

@@ -24,6 +24,43 @@ std::string to_json(const Quorin& text);
 /// One span as `{"text":…,"color":…,"bold":true,…}`; only set flags are written.
 std::string span_to_json(const Span& span);
 
+/// The size of the compact form, for writing it straight into storage of one width.
+struct JsonExtent {
+    std::size_t bytes = 0;        // of UTF-8, the span texts' bytes as they are
+    std::size_t code_points = 0;  // meaningful when `strict`
+    char32_t widest = 0;          // the OR of the code points beyond ASCII; meaningful when `strict`
+    bool strict = true;           // every span text is strict UTF-8
+
+    /// The widest code point's class: 0x7F (ASCII), 0xFF, 0xFFFF or 0x10FFFF.
+    char32_t widest_class() const noexcept;
+};
+
+/// The compact form of a text, measured on construction, then written at once into
+/// storage of one width. Holds a reference to the text, which must not change meanwhile.
+class JsonWriter {
+public:
+    explicit JsonWriter(const Quorin& text);
+    JsonWriter(const JsonWriter&) = delete;
+    JsonWriter& operator=(const JsonWriter&) = delete;
+
+    const JsonExtent& extent() const noexcept { return extent_; }
+
+    /// Writes the compact form at `out` and returns its end. With `char`, its UTF-8 bytes
+    /// (room for extent().bytes); with std::uint8_t, std::uint16_t or std::uint32_t, one
+    /// code point a unit (room for extent().code_points), which requires extent().strict
+    /// and units wide enough for its widest class. Instantiated for these four.
+    template <typename Unit>
+    Unit* write(Unit* out) const noexcept;
+
+private:
+    static constexpr std::size_t inline_spans = 32;
+    const Quorin& text_;
+    JsonExtent extent_;
+    std::uint16_t few_looks_[inline_spans];  // what the writer needs of each span, found measuring
+    std::vector<std::uint16_t> many_looks_;  // used instead for more spans
+    std::uint16_t* looks_ = few_looks_;
+};
+
 // ---------------------------------------------------------------------------
 // Value tree
 
@@ -64,7 +101,9 @@ private:
     friend class Component;
     Value(const Document* doc, std::uint32_t index) noexcept : doc_(doc), index_(index) {}
     const Document* doc_;
-    std::uint32_t index_;
+    // Held in a full word: a value is built in registers and passed on, and a half-word
+    // store followed by a full-word load of the pair stalls the store forwarding.
+    std::size_t index_;
 };
 
 /// An object member; `key` is unused (empty) for array elements.

@@ -81,6 +81,83 @@ TEST(JsonWriter, Cases) {
     EXPECT_EQ(json::span_to_json(span("Hi", gray, "n")), R"({"text":"Hi","color":"gray","underlined":true})");
 }
 
+// The code points of strict UTF-8, for comparing the wide writers with the UTF-8 one.
+std::u32string code_points(std::string_view utf8) {
+    std::u32string out;
+    for (std::size_t i = 0; i < utf8.size();) out.push_back(utf8::next(utf8, i));
+    return out;
+}
+
+template <typename Unit>
+std::u32string written_in(const json::JsonWriter& writer) {
+    std::vector<Unit> units(writer.extent().code_points);
+    Unit* end = writer.write(units.data());
+    EXPECT_EQ(end, units.data() + units.size());
+    return {units.begin(), units.end()};
+}
+
+TEST(JsonWriter, MeasuresAndWritesEachWidth) {
+    // A text kept outside the string object although it is short.
+    std::string outside;
+    outside.reserve(100);
+    outside = "short";
+    struct Case {
+        std::string text;
+        char32_t widest;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"", 0x7F}, {"a", 0x7F}, {"abcdefg", 0x7F}, {"abcdefgh", 0x7F}, {"abcdefghi", 0x7F},
+        {std::string(15, 'x'), 0x7F}, {std::string(16, 'x'), 0x7F}, {std::string(17, 'x'), 0x7F},
+        {"q\"b\\\n\t\x01", 0x7F}, {outside, 0x7F}, {"\x7f", 0x7F}, {"caf\xC3\xA9", 0xFF}, {"\xC3\xBF", 0xFF},
+        {"\xC4\x80", 0xFFFF}, {"\xE2\x80\x94 dash", 0xFFFF},
+        {"0123456\xC3\xA9" "abcdefgh\xE4\xB8\xAD\"", 0xFFFF},
+        {"\xF0\x9F\x98\x80", 0x10FFFF},
+    };
+    // clang-format on
+    const TextColor colors[] = {red, TextColor(Rgb{1, 2, 254}), NamedColor(NamedColor::LightPurple)};
+    for (const Case& c : cases) {
+        for (std::size_t count : {1, 3, 40}) {
+            std::vector<Span> spans;
+            for (std::size_t k = 0; k < count; ++k) {
+                Span s{c.text, std::nullopt, {}};
+                if (k % 4 != 3) s.color = colors[k % 3];
+                s.style = flags(k % 2 ? "lonmk" : k % 3 ? "m" : "");
+                spans.push_back(s);
+            }
+            const Quorin q(spans);
+            const std::string utf8 = json::to_json(q);
+            const json::JsonWriter writer(q);
+            const json::JsonExtent& extent = writer.extent();
+            SCOPED_TRACE(utf8);
+            ASSERT_TRUE(extent.strict);
+            EXPECT_EQ(extent.bytes, utf8.size());
+            EXPECT_EQ(extent.code_points, utf8::count(utf8));
+            EXPECT_EQ(extent.widest_class(), c.widest);
+            const std::u32string expected = code_points(utf8);
+            if (c.widest <= 0xFF) {
+                EXPECT_EQ(written_in<std::uint8_t>(writer), expected);
+            }
+            if (c.widest <= 0xFFFF) {
+                EXPECT_EQ(written_in<std::uint16_t>(writer), expected);
+            }
+            EXPECT_EQ(written_in<std::uint32_t>(writer), expected);
+        }
+    }
+}
+
+TEST(JsonWriter, TextsNotStrictUtf8AreWrittenAsBytes) {
+    // Stray, cut short, overlong, surrogate and beyond U+10FFFF; then a quote to escape.
+    for (std::string text : {"\xFF", "a\xE2\x82", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80"}) {
+        text += "\"";
+        const Quorin q({span(text)});
+        const json::JsonWriter writer(q);
+        EXPECT_FALSE(writer.extent().strict) << text;
+        EXPECT_EQ(json::to_json(q), "{\"text\":\"" + text.substr(0, text.size() - 1) + "\\\"\"}");
+        EXPECT_EQ(writer.extent().bytes, json::to_json(q).size());
+    }
+}
+
 TEST(JsonWriter, ReadsBackLessEmptySpans) {
     std::string every_byte;
     for (int c = 0; c < 0x80; ++c) every_byte.push_back(static_cast<char>(c));

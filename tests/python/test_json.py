@@ -98,6 +98,22 @@ def test_nesting_up_to_127_levels_reads():
     assert look(Quorin.parse_json(doc)) == [("x", "red", "l")]
 
 
+@pytest.mark.parametrize("body", ["é" * 300, "—" * 300, "😀" * 300, "—" * 400_000, "😀" * 300_000])
+def test_documents_of_each_width_and_size(body):
+    assert look(Quorin.parse_json('{"text":"' + body + '","color":"red"}')) == [(body, "red", "")]
+    # A shorter document after a longer one.
+    assert look(Quorin.parse_json('"a' + body[:3] + '"')) == [("a" + body[:3], None, "")]
+
+
+@pytest.mark.parametrize("text", ["a\ud800b", "—\udbff", "😀\udfff", "—" * 400_000 + "\ud800"])
+def test_lone_surrogates_raise_the_encoders_error(text):
+    with pytest.raises(UnicodeEncodeError) as raised:
+        Quorin.parse_json(text)
+    with pytest.raises(UnicodeEncodeError) as expected:
+        text.encode()
+    assert str(raised.value) == str(expected.value)
+
+
 def test_large_documents():
     body = "é" * (5 * 1024 * 1024)
     assert look(Quorin.parse_json('{"text":"' + body + '","color":"red"}')) == [(body, "red", "")]
@@ -242,6 +258,23 @@ def test_to_json_and_back(rows, written, read_back):
 def test_control_characters_are_written_as_u_escapes(control):
     written = build([(control, None, "")]).to_json()
     assert written.lower() == '{"text":"\\u%04x"}' % ord(control)
+
+
+# Texts of each storage width of a str, around the writer's 8- and 16-byte steps.
+WIDTH_TEXTS = ["", "a", "abcdefg", "abcdefgh", "abcdefghi", "x" * 15, "x" * 16, "x" * 17, 'q"b\\n\n',
+               "é", "ÿ" * 9, "Ā", "—" * 8, "中文" * 5, "😀", "a😀" * 9, "\x7f", "§lbold"]
+FLAG_KEYS = {"l": "bold", "o": "italic", "n": "underlined", "m": "strikethrough", "k": "obfuscated"}
+
+
+@pytest.mark.parametrize("text", WIDTH_TEXTS)
+def test_to_json_in_each_width(text):
+    # One span, a few, and more than the writer keeps the looks of inline.
+    for count, color, flags in ((1, "red", "l"), (3, "#12abef", "on"), (40, None, "lonmk"), (40, "light_purple", "")):
+        q = build([(text, color, flags)] * count)
+        obj = {"text": text} | ({"color": color} if color else {}) | {FLAG_KEYS[f]: True for f in "lonmk" if f in flags}
+        expected = json.dumps(obj if count == 1 else [{"text": ""}] + [obj] * count,
+                              ensure_ascii=False, separators=(",", ":"))
+        assert q.to_json() == expected
 
 
 def test_builder_text_in_json():

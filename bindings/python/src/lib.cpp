@@ -209,12 +209,12 @@ PyObject* quorin_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
 }
 
 PyObject* quorin_parse(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
-    return invoke<Text>(parse_sig, args, n, kw,
-                        [](std::string_view text) { return wrap<QuorinClass>(Quorin::parse(text)); });
+    return invoke<CallText>(parse_sig, args, n, kw,
+                            [](std::string_view text) { return wrap<QuorinClass>(Quorin::parse(text)); });
 }
 
 PyObject* quorin_parse_json(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) noexcept {
-    return invoke<Text>(parse_json_sig, args, n, kw, [](std::string_view text) -> PyObject* {
+    return invoke<CallText>(parse_json_sig, args, n, kw, [](std::string_view text) -> PyObject* {
         auto result = json::try_parse_json_component(text);
         if (auto* error = std::get_if<json::ParseError>(&result)) {
             PyErr_SetString(PyExc_ValueError, error->display().c_str());
@@ -232,8 +232,27 @@ PyObject* quorin_to_legacy(PyObject* self, PyObject*) noexcept {
     return guard([&] { return new_str(quorin_of(self).to_legacy()); });
 }
 
+// The compact JSON form written straight into a str of its final width. Span texts that
+// are not strict UTF-8 go the way of every other result, through UTF-8.
+PyObject* json_str(const Quorin& text) {
+    const json::JsonWriter writer(text);
+    const json::JsonExtent& extent = writer.extent();
+    if (!extent.strict) return new_str(json::to_json(text));
+    const char32_t widest = extent.widest_class();
+    PyObject* str = PyUnicode_New(static_cast<Py_ssize_t>(extent.code_points), widest);
+    if (str == nullptr) return nullptr;
+    void* data = PyUnicode_DATA(str);
+    switch (widest) {
+        case 0x7F: writer.write(static_cast<char*>(data)); break;
+        case 0xFF: writer.write(static_cast<Py_UCS1*>(data)); break;
+        case 0xFFFF: writer.write(static_cast<Py_UCS2*>(data)); break;
+        default: writer.write(static_cast<Py_UCS4*>(data)); break;
+    }
+    return str;
+}
+
 PyObject* quorin_to_json(PyObject* self, PyObject*) noexcept {
-    return guard([&] { return new_str(json::to_json(quorin_of(self))); });
+    return guard([&] { return json_str(quorin_of(self)); });
 }
 
 PyObject* quorin_to_ansi(PyObject* self, PyObject*) noexcept {

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -272,9 +275,10 @@ void store_ascii_block(const Unit* p, char* out) noexcept {
 #endif
 }
 
-// Writes the UTF-8 form of `p` (no surrogates) to `out`, ASCII blocks at once.
-template <typename Unit>
-void encode_units(const Unit* p, std::size_t n, char* out) noexcept {
+// Writes the UTF-8 form of `p` to `out`, ASCII blocks at once; returns its end. `p` holds no
+// surrogate, or with `Checked` may hold one, which gives null.
+template <bool Checked = false, typename Unit>
+char* encode_units(const Unit* p, std::size_t n, char* out) noexcept {
     std::size_t i = 0;
     while (i < n) {
         if (i + block<Unit> <= n && block_is_ascii(p + i)) {
@@ -292,6 +296,8 @@ void encode_units(const Unit* p, std::size_t n, char* out) noexcept {
                 *out++ = static_cast<char>(0xC0 | (c >> 6));
                 *out++ = static_cast<char>(0x80 | (c & 0x3F));
             } else if (c < 0x10000) {
+                if constexpr (Checked && sizeof(Unit) > 1)
+                    if ((c & 0xF800) == 0xD800) return nullptr;
                 *out++ = static_cast<char>(0xE0 | (c >> 12));
                 *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
                 *out++ = static_cast<char>(0x80 | (c & 0x3F));
@@ -303,6 +309,7 @@ void encode_units(const Unit* p, std::size_t n, char* out) noexcept {
             }
         }
     }
+    return out;
 }
 
 template <typename Unit>
@@ -438,6 +445,67 @@ PyObject* utf8_bytes_of_str(PyObject* text) noexcept {
         case PyUnicode_1BYTE_KIND: return utf8_bytes_of_units(text, static_cast<const Py_UCS1*>(data), n);
         case PyUnicode_2BYTE_KIND: return utf8_bytes_of_units(text, static_cast<const Py_UCS2*>(data), n);
         default: return utf8_bytes_of_units(text, static_cast<const Py_UCS4*>(data), n);
+    }
+}
+
+namespace {
+
+// The buffer that call_text_of_str encodes into, one per thread, kept between calls.
+struct Scratch {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+};
+thread_local Scratch scratch;
+
+// Texts whose UTF-8 form can take at most this many bytes are encoded into the thread's
+// buffer; longer ones get a bytes object of their own, so the buffer stays small.
+constexpr std::size_t scratch_limit = 1024 * 1024;
+
+// The most bytes the UTF-8 form of `n` units of a str's storage `kind` can take: two a
+// character of Latin-1, three of two-byte storage, four of four-byte storage.
+std::size_t utf8_bound(std::size_t n, int kind) noexcept {
+    return n * (kind == PyUnicode_1BYTE_KIND ? 2 : kind == PyUnicode_2BYTE_KIND ? 3 : 4);
+}
+
+template <typename Unit>
+std::optional<TextArg> scratch_text_of_units(PyObject* text, const Unit* p, std::size_t n,
+                                             std::size_t bound) noexcept {
+    if (scratch.size < bound) {
+        char* grown = new (std::nothrow) char[bound];
+        if (grown == nullptr) {
+            PyErr_NoMemory();
+            return std::nullopt;
+        }
+        scratch.data.reset(grown);
+        scratch.size = bound;
+    }
+    char* end = encode_units<true>(p, n, scratch.data.get());
+    if (end == nullptr) {
+        raise_encode_error(text);
+        return std::nullopt;
+    }
+    return TextArg({scratch.data.get(), static_cast<std::size_t>(end - scratch.data.get())}, Ref());
+}
+
+}  // namespace
+
+std::optional<TextArg> call_text_of_str(PyObject* text) noexcept {
+    if (PyUnicode_READY(text) < 0) return std::nullopt;
+    const auto n = static_cast<std::size_t>(PyUnicode_GET_LENGTH(text));
+    const int kind = PyUnicode_KIND(text);
+    const std::size_t bound = utf8_bound(n, kind);
+    // ASCII and a cached UTF-8 copy are borrowed as Text borrows them; a long text is encoded
+    // as Text encodes it.
+    auto* compact = reinterpret_cast<PyCompactUnicodeObject*>(text);
+    if (PyUnicode_IS_ASCII(text) || bound > scratch_limit || (PyUnicode_IS_COMPACT(text) && compact->utf8))
+        return Text::convert(text);
+    const void* data = PyUnicode_DATA(text);
+    switch (kind) {
+        case PyUnicode_1BYTE_KIND:
+            return scratch_text_of_units(text, static_cast<const Py_UCS1*>(data), n, bound);
+        case PyUnicode_2BYTE_KIND:
+            return scratch_text_of_units(text, static_cast<const Py_UCS2*>(data), n, bound);
+        default: return scratch_text_of_units(text, static_cast<const Py_UCS4*>(data), n, bound);
     }
 }
 

@@ -17,4 +17,23 @@ PyObject* strip_codes_of_str(PyObject* text) noexcept;
 /// count_visible_chars of `text` (a str) as an int; errors as strip_codes_of_str.
 PyObject* count_visible_chars_of_str(PyObject* text) noexcept;
 
+/// `text` (a str) as UTF-8 for one call that only reads it while it runs, as Text gives it
+/// and with the same errors, except that a text that must be encoded, and whose UTF-8 form
+/// can take at most 1 MB (2, 3 or 4 bytes a character for 1-, 2- or 4-byte storage), goes
+/// into a buffer of the calling thread, kept for its next call, instead of a new bytes
+/// object. So at most one such argument may be alive on a thread at a time.
+std::optional<TextArg> call_text_of_str(PyObject* text) noexcept;
+
+/// The converter over call_text_of_str.
+struct CallText {
+    using type = TextArg;
+    static std::optional<type> convert(PyObject* o) noexcept {
+        if (!PyUnicode_Check(o)) {
+            raise_cannot_convert(o, "str");
+            return std::nullopt;
+        }
+        return call_text_of_str(o);
+    }
+};
+
 }  // namespace quorin::py
