@@ -4,6 +4,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -264,6 +268,24 @@ PyObject* failed_strip(PyObject* text, bool surrogate) noexcept {
     return raise_encode_error(text);
 }
 
+// Asks for transparent huge pages under the result of a long strip, before it is written:
+// the allocator maps a buffer this large afresh, and writing it would otherwise fault it in a
+// 4 KB page at a time (a 100 MB result took 25,000 faults, a quarter of its time). Only the
+// 2 MB pages wholly inside the buffer; a hint, which the kernel may ignore.
+void advise_huge_pages(void* data, std::size_t size) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::size_t worth = std::size_t{32} << 20;
+    constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
+    if (size < worth) return;
+    const auto start = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(huge - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 template <typename Unit>
 PyObject* strip_units(PyObject* text, const Unit* p, std::size_t n, int kind) noexcept {
     if (find_section(p, 0, n) == n) {
@@ -286,6 +308,7 @@ PyObject* strip_units(PyObject* text, const Unit* p, std::size_t n, int kind) no
     Ref str = Ref::steal(PyUnicode_New(static_cast<Py_ssize_t>(n + strip_slack<Unit>), guess));
     if (!str) return failed_strip(text, has_surrogate(p, n));
     Unit* out = static_cast<Unit*>(PyUnicode_DATA(str.get()));
+    advise_huge_pages(out, (n + strip_slack<Unit>) * sizeof(Unit));
     const Stripped stripped = keep_visible<true>(p, n, out);
     if (stripped.surrogate) return raise_encode_error(text);
     if (class_of(stripped.written) != guess) {
