@@ -114,6 +114,12 @@ std::size_t find_section(const Unit* p, std::size_t from, std::size_t n) noexcep
 // carries to the unit after it; starts at even and odd bits are added apart, so that the
 // parity of where a run ends tells its length's.)
 constexpr std::uint64_t code_bits(std::uint64_t signs, std::uint64_t& carry) noexcept {
+    // Mostly no sign follows a sign: then each one's code is simply the unit after it.
+    const std::uint64_t after = (signs << 1) | carry;
+    if ((signs & after) == 0) {
+        carry = signs >> 63;
+        return after;
+    }
     constexpr std::uint64_t even = 0x5555555555555555u;
     const std::uint64_t starts = signs & ~(signs << 1);
     const std::uint64_t even_start = even ^ carry;  // a run at bit 0 after a sign starts one later
@@ -134,8 +140,8 @@ struct Stripped {
 };
 
 // pshufb orders that pack the kept units of a group to its front and zero the rest: for 8
-// one-byte units (in the low half of a vector), 8 two-byte units and 4 four-byte units,
-// indexed by the group's keep bits.
+// two-byte units and 4 four-byte units, indexed by the group's keep bits. For 8 one-byte
+// units, the low half of a row packs the low half of a vector, and its high half the high.
 struct ShuffleTables {
     alignas(16) std::uint8_t bytes[256][16];
     alignas(16) std::uint8_t words[256][16];
@@ -154,6 +160,7 @@ constexpr ShuffleTables make_shuffle_tables() {
     };
     for (unsigned m = 0; m < 256; ++m) {
         fill(t.bytes[m], m, 8, 1);
+        for (unsigned b = 0; b < 8; ++b) t.bytes[m][8 + b] = static_cast<std::uint8_t>(t.bytes[m][b] | 8);
         fill(t.words[m], m, 8, 2);
     }
     for (unsigned m = 0; m < 16; ++m) fill(t.dwords[m], m, 4, 4);
@@ -269,9 +276,9 @@ PyObject* failed_strip(PyObject* text, bool surrogate) noexcept {
 }
 
 // Asks for transparent huge pages under the result of a long strip, before it is written:
-// the allocator maps a buffer this large afresh, and writing it would otherwise fault it in a
-// 4 KB page at a time (a 100 MB result took 25,000 faults, a quarter of its time). Only the
-// 2 MB pages wholly inside the buffer; a hint, which the kernel may ignore.
+// the allocator maps a buffer this large afresh, and writing it would otherwise fault it in 4 KB
+// at a time (tens of thousands of faults for a 100 MB result, 40-50 % of the strip's time).
+// Only the 2 MB pages wholly inside the buffer; a hint, which the kernel may ignore.
 void advise_huge_pages(void* data, std::size_t size) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr std::size_t worth = std::size_t{32} << 20;
@@ -305,10 +312,11 @@ PyObject* strip_units(PyObject* text, const Unit* p, std::size_t n, int kind) no
     // CPython copies it into the str of its class.
     const Py_UCS4 guess = sizeof(Unit) == 1 ? one_byte_guess(reinterpret_cast<const Py_UCS1*>(p), n)
                                             : PyUnicode_MAX_CHAR_VALUE(text);
-    Ref str = Ref::steal(PyUnicode_New(static_cast<Py_ssize_t>(n + strip_slack<Unit>), guess));
+    const std::size_t room = n + strip_slack<Unit>;
+    Ref str = Ref::steal(PyUnicode_New(static_cast<Py_ssize_t>(room), guess));
     if (!str) return failed_strip(text, has_surrogate(p, n));
     Unit* out = static_cast<Unit*>(PyUnicode_DATA(str.get()));
-    advise_huge_pages(out, (n + strip_slack<Unit>) * sizeof(Unit));
+    advise_huge_pages(out, room * sizeof(Unit));
     const Stripped stripped = keep_visible<true>(p, n, out);
     if (stripped.surrogate) return raise_encode_error(text);
     if (class_of(stripped.written) != guess) {
