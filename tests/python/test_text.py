@@ -93,6 +93,33 @@ def test_strip_codes_and_count_agree_with_the_reference_in_every_width(text):
     assert quorin.count_visible_chars(text) == len(reference_strip(text))
 
 
+# Texts laid across the 64-unit blocks the strip works in, in every width: a "§" or a run of
+# them at a block's last unit (its code in the next block), a text just longer than the
+# stack buffer (256 units), and long texts whose width the result must not keep: wide
+# units only after the first 1024, or only as codes.
+BLOCK_TEXTS = [
+    *(pad * k + sign + code + pad * 70
+      for pad in ("a", "é", "日", "😀")
+      for k in (62, 63, 64, 127)
+      for sign, code in (("§", "x"), ("§§", "x"), ("§§§", "ÿ"), ("§", "§"))),
+    *(unit * 257 for unit in ("§a", "a§", "é§", "日§§", "😀§")),
+    "§a" * 2000 + "é",
+    "§é" * 2000 + "a",
+    "§日" * 2000 + "aé",
+    "§😀" * 2000 + "日",
+    "a" * 3000 + "§é" + "b",
+]
+
+
+@pytest.mark.parametrize("text", BLOCK_TEXTS, ids=range(len(BLOCK_TEXTS)))
+def test_strip_codes_across_blocks_and_widths(text):
+    text = text.encode().decode()
+    expected = reference_strip(text).encode().decode()  # a str in its own width
+    stripped = quorin.strip_codes(text)
+    assert stripped == expected and sys.getsizeof(stripped) == sys.getsizeof(expected)
+    assert quorin.count_visible_chars(text) == len(expected)
+
+
 @pytest.mark.parametrize("text", ["", "plain ascii", "Grüße ohne Codes", "日本語", "😀 emoji"])
 def test_strip_codes_returns_its_argument_when_nothing_is_stripped(text):
     text = text.encode().decode()  # a str object of our own

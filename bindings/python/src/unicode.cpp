@@ -5,9 +5,30 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <type_traits>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+// On x86 the strip loop is also built for SSSE3 and (for four-byte units) AVX-512 F, and the
+// processor chooses at run time: the module itself assumes no more than SSE2.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define QUORIN_DISPATCH 1
+#include <immintrin.h>
+#else
+#define QUORIN_DISPATCH 0
+#endif
+
+// The steps of the strip loop are inlined into it whole, so that its vectors stay in registers.
+#if defined(__GNUC__)
+#define QUORIN_BLOCK_INLINE __attribute__((always_inline)) inline
+#else
+#define QUORIN_BLOCK_INLINE inline
 #endif
 
 namespace quorin::py {
@@ -88,73 +109,135 @@ std::size_t find_section(const Unit* p, std::size_t from, std::size_t n) noexcep
     }
 }
 
-// One bit a unit: which units of the block at `p` are section signs.
-template <typename Unit>
-unsigned sign_bits(const Unit* p) noexcept {
-#if defined(__SSE2__)
-    const __m128i equal = equal_units<Unit>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                                            broadcast<Unit>(section_sign));
-    if constexpr (sizeof(Unit) == 1) return static_cast<unsigned>(_mm_movemask_epi8(equal));
-    if constexpr (sizeof(Unit) == 2) {
-        return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(equal, equal))) & 0xFFu;
+// Bits of the units of a 64-unit block that are dropped as codes and are not signs
+// themselves, from the block's sign bits. In a run of signs every other one is a code of the
+// one before it, so the unit after the run is a code when the run, counted from its first
+// sign that is no code, has odd length. `carry` is 1 when the block's first unit is the code
+// of a sign before it, and becomes so for the next block. (Adding a run's start to the run
+// carries to the unit after it; starts at even and odd bits are added apart, so that the
+// parity of where a run ends tells its length's.)
+constexpr std::uint64_t code_bits(std::uint64_t signs, std::uint64_t& carry) noexcept {
+    // Mostly no sign follows a sign: then each one's code is simply the unit after it.
+    const std::uint64_t after = (signs << 1) | carry;
+    if ((signs & after) == 0) {
+        carry = signs >> 63;
+        return after;
     }
-    if constexpr (sizeof(Unit) == 4) return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(equal)));
-#else
-    unsigned bits = 0;
-    for (std::size_t k = 0; k < block<Unit>; ++k) bits |= unsigned{p[k] == section_sign} << k;
-    return bits;
-#endif
+    constexpr std::uint64_t even = 0x5555555555555555u;
+    const std::uint64_t starts = signs & ~(signs << 1);
+    const std::uint64_t even_start = even ^ carry;  // a run at bit 0 after a sign starts one later
+    const std::uint64_t from_even = signs + (starts & even_start);
+    std::uint64_t from_odd = signs + (starts & ~even_start);
+    const std::uint64_t carry_out = from_odd < signs;  // a run from an odd bit reaching bit 63
+    from_odd |= carry;
+    carry = carry_out;
+    return (from_even & ~signs & ~even) | (from_odd & ~signs & even);
 }
 
-// Walks `p` dropping each "§" with the unit after it (a trailing "§" alone), as the core's
-// strip_codes drops a sign and the code point after it; a sign that is itself the code of
-// the sign before it starts nothing. With Write, the kept units go to `out`, which needs
-// room for n units and 16 bytes more. Returns the number kept.
-//
-// A block at a time: from the block's sign bits, the codes they drop; then the kept runs,
-// each copied with one 16-byte move (the next run overwrites what a move wrote past its
-// own). Only blocks with a whole block after them are taken so, so that no move reads past
-// the text; the last units go one by one, without branches.
+// What a strip of a text found: the units kept, the OR of them, and whether the text holds a
+// lone surrogate (which has no UTF-8 form).
+struct Stripped {
+    std::size_t kept = 0;
+    std::uint32_t written = 0;
+    bool surrogate = false;
+};
+
+// pshufb orders that pack the kept units of a group to its front and zero the rest: for 8
+// two-byte units and 4 four-byte units, indexed by the group's keep bits. For 8 one-byte
+// units, the low half of a row packs the low half of a vector, and its high half the high.
+struct ShuffleTables {
+    alignas(16) std::uint8_t bytes[256][16];
+    alignas(16) std::uint8_t words[256][16];
+    alignas(16) std::uint8_t dwords[16][16];
+};
+
+constexpr ShuffleTables make_shuffle_tables() {
+    ShuffleTables t{};
+    auto fill = [](std::uint8_t* order, unsigned keep, unsigned units, unsigned width) {
+        unsigned at = 0;
+        for (unsigned u = 0; u < units; ++u) {
+            if (((keep >> u) & 1u) == 0) continue;
+            for (unsigned b = 0; b < width; ++b) order[at++] = static_cast<std::uint8_t>(u * width + b);
+        }
+        while (at < 16) order[at++] = 0x80;  // pshufb writes a zero
+    };
+    for (unsigned m = 0; m < 256; ++m) {
+        fill(t.bytes[m], m, 8, 1);
+        for (unsigned b = 0; b < 8; ++b) t.bytes[m][8 + b] = static_cast<std::uint8_t>(t.bytes[m][b] | 8);
+        fill(t.words[m], m, 8, 2);
+    }
+    for (unsigned m = 0; m < 16; ++m) fill(t.dwords[m], m, 4, 4);
+    return t;
+}
+
+constexpr ShuffleTables shuffle_tables = make_shuffle_tables();
+
+// Units a strip may write past the last one it keeps.
+template <typename Unit>
+constexpr std::size_t strip_slack = 64 / sizeof(Unit);
+
+#define QUORIN_STRIP_LEVEL 0
+namespace portable {
+#include "strip_kernel.inc"
+}  // namespace portable
+#undef QUORIN_STRIP_LEVEL
+
+#if QUORIN_DISPATCH
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("ssse3,popcnt"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("ssse3,popcnt")
+#endif
+#define QUORIN_STRIP_LEVEL 1
+namespace shuffled {
+#include "strip_kernel.inc"
+}  // namespace shuffled
+#undef QUORIN_STRIP_LEVEL
+#if defined(__clang__)
+#pragma clang attribute pop
+#pragma clang attribute push(__attribute__((target("avx512f,popcnt"))), apply_to = function)
+#else
+#pragma GCC pop_options
+#pragma GCC push_options
+#pragma GCC target("avx512f,popcnt")
+// GCC 12's own AVX-512 headers trip this warning (their undefined vectors).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#define QUORIN_STRIP_LEVEL 2
+namespace compressed {
+#include "strip_kernel.inc"
+}  // namespace compressed
+#undef QUORIN_STRIP_LEVEL
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+#endif
+
+// The best level of the strip loop this processor runs.
+int strip_level() noexcept {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("popcnt")) return 2;
+    if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt")) return 1;
+    return 0;
+}
+#endif
+
+// The strip of the n units at `p`; with Write, into `out`, which needs room for n units and
+// strip_slack more.
 template <bool Write, typename Unit>
-std::size_t keep_visible(const Unit* p, std::size_t n, Unit* out) noexcept {
-    constexpr std::size_t units = block<Unit>;
-    constexpr unsigned all = (1u << units) - 1;
-    std::size_t i = 0, kept = 0;
-    unsigned carry = 0;  // 1 when the block's first unit is the code of the last sign before it
-    for (; i + 2 * units <= n; i += units) {
-        const unsigned signs = sign_bits(p + i);
-        unsigned codes = carry;
-        // A sign that is not itself a code makes the unit after it one.
-        for (unsigned rest = signs; rest != 0; rest &= rest - 1) {
-            const auto at = static_cast<unsigned>(__builtin_ctz(rest));
-            codes |= ((~codes >> at) & 1u) << (at + 1);
-        }
-        carry = (codes >> units) & 1u;
-        unsigned keep = ~(signs | codes) & all;
-        if constexpr (!Write) {
-            kept += static_cast<std::size_t>(__builtin_popcount(keep));
-        } else if (keep == all) {
-            std::memcpy(out + kept, p + i, 16);
-            kept += units;
-        } else {
-            while (keep != 0) {
-                const auto start = static_cast<unsigned>(__builtin_ctz(keep));
-                const auto run = static_cast<unsigned>(__builtin_ctz(~(keep >> start)));
-                std::memcpy(out + kept, p + i + start, 16);
-                kept += run;
-                keep &= ~(((1u << run) - 1) << start);
-            }
-        }
+Stripped keep_visible(const Unit* p, std::size_t n, Unit* out) noexcept {
+#if QUORIN_DISPATCH
+    static const int level = strip_level();
+    if constexpr (sizeof(Unit) == 4) {
+        if (level == 2) return compressed::visible_units<Write>(p, n, out);
     }
-    unsigned skip = carry;  // 1 when the unit at i is the code of a sign
-    for (; i < n; ++i) {
-        const Unit c = p[i];
-        const unsigned is_sign = c == section_sign;
-        if constexpr (Write) out[kept] = c;
-        kept += 1 - (skip | is_sign);
-        skip = is_sign & (skip ^ 1);
-    }
-    return kept;
+    if (level >= 1) return shuffled::visible_units<Write>(p, n, out);
+#endif
+    return portable::visible_units<Write>(p, n, out);
 }
 
 // Raises the UnicodeEncodeError that encoding `text` to UTF-8 raises, as the conversion of
@@ -172,51 +255,90 @@ PyObject* unchanged(PyObject* text, const Unit* p, std::size_t n, int kind) noex
     return PyUnicode_FromKindAndData(kind, p, static_cast<Py_ssize_t>(n));
 }
 
-// The storage width a str of these units needs: 1 (ASCII or Latin-1), 2 or 4. An OR of all
-// the units decides it exactly, the limits being powers of two.
-template <typename Unit>
-Py_UCS4 widest_class(const Unit* p, std::size_t n) noexcept {
-    std::uint32_t all = 0;
-    for (std::size_t k = 0; k < n; ++k) all |= p[k];
+// The class of str (its maximum, which sets the width) that units whose OR is `all` need:
+// ASCII, Latin-1, two or four bytes. The OR decides it exactly, the limits being powers of two.
+constexpr Py_UCS4 class_of(std::uint32_t all) noexcept {
     return all < 0x80 ? 0x7F : all < 0x100 ? 0xFF : all < 0x10000 ? 0xFFFF : 0x10FFFF;
+}
+
+// The class to build the strip of a long one-byte str in, before it is known: Latin-1 when a
+// unit other than "§" among its first ones is not ASCII, else ASCII. A wrong guess costs a copy.
+Py_UCS4 one_byte_guess(const Py_UCS1* p, std::size_t n) noexcept {
+    const std::size_t end = n < 1024 ? n : 1024;
+    unsigned wide = 0;
+    for (std::size_t k = 0; k < end; ++k) wide |= (p[k] >= 0x80) & (p[k] != section_sign);
+    return wide != 0 ? 0xFF : 0x7F;
+}
+
+// Raises for a text that holds a lone surrogate when building its strip failed: the error of
+// the text comes first, as when it was checked before.
+PyObject* failed_strip(PyObject* text, bool surrogate) noexcept {
+    if (!surrogate) return nullptr;
+    PyErr_Clear();
+    return raise_encode_error(text);
+}
+
+// Asks for transparent huge pages under the result of a long strip, before it is written:
+// the allocator maps a buffer this large afresh, and writing it would otherwise fault it in 4 KB
+// at a time (tens of thousands of faults for a 100 MB result, 40-50 % of the strip's time).
+// Only the 2 MB pages wholly inside the buffer; a hint, which the kernel may ignore.
+void advise_huge_pages(void* data, std::size_t size) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::size_t worth = std::size_t{32} << 20;
+    constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
+    if (size < worth) return;
+    const auto start = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(huge - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
 }
 
 template <typename Unit>
 PyObject* strip_units(PyObject* text, const Unit* p, std::size_t n, int kind) noexcept {
-    if (has_surrogate(p, n)) return raise_encode_error(text);
-    const std::size_t first = find_section(p, 0, n);
-    if (first == n) return unchanged(text, p, n, kind);
+    if (find_section(p, 0, n) == n) {
+        if (has_surrogate(p, n)) return raise_encode_error(text);
+        return unchanged(text, p, n, kind);
+    }
     // A short text is stripped on the stack, and CPython makes the str of its width.
     constexpr std::size_t short_text = 256;
     if (n <= short_text) {
-        Unit kept[short_text + block<Unit>];
-        std::memcpy(kept, p, first * sizeof(Unit));
-        const std::size_t count = first + keep_visible<true>(p + first, n - first, kept + first);
-        return PyUnicode_FromKindAndData(kind, kept, static_cast<Py_ssize_t>(count));
+        Unit kept[short_text + strip_slack<Unit>];
+        const Stripped stripped = keep_visible<true>(p, n, kept);
+        if (stripped.surrogate) return raise_encode_error(text);
+        return PyUnicode_FromKindAndData(kind, kept, static_cast<Py_ssize_t>(stripped.kept));
     }
-    // A longer one straight into a str of the argument's width (with room for the last
-    // 16-byte move), which is kept, shortened, when the result needs that width; otherwise
-    // CPython copies it into the narrower one.
-    const Py_UCS4 source_class = PyUnicode_MAX_CHAR_VALUE(text);
-    Ref wide = Ref::steal(PyUnicode_New(static_cast<Py_ssize_t>(n + block<Unit>), source_class));
-    if (!wide) return nullptr;
-    Unit* out = static_cast<Unit*>(PyUnicode_DATA(wide.get()));
-    std::memcpy(out, p, first * sizeof(Unit));
-    const std::size_t count = first + keep_visible<true>(p + first, n - first, out + first);
-    if (widest_class(out, count) != source_class) {
-        return PyUnicode_FromKindAndData(kind, out, static_cast<Py_ssize_t>(count));
+    // A longer one straight into a str of the class it will likely need (with room for the
+    // last group's whole store), which is kept, shortened, when the guess was right; otherwise
+    // CPython copies it into the str of its class.
+    const Py_UCS4 guess = sizeof(Unit) == 1 ? one_byte_guess(reinterpret_cast<const Py_UCS1*>(p), n)
+                                            : PyUnicode_MAX_CHAR_VALUE(text);
+    const std::size_t room = n + strip_slack<Unit>;
+    Ref str = Ref::steal(PyUnicode_New(static_cast<Py_ssize_t>(room), guess));
+    if (!str) return failed_strip(text, has_surrogate(p, n));
+    Unit* out = static_cast<Unit*>(PyUnicode_DATA(str.get()));
+    advise_huge_pages(out, room * sizeof(Unit));
+    const Stripped stripped = keep_visible<true>(p, n, out);
+    if (stripped.surrogate) return raise_encode_error(text);
+    if (class_of(stripped.written) != guess) {
+        return PyUnicode_FromKindAndData(kind, out, static_cast<Py_ssize_t>(stripped.kept));
     }
-    PyObject* result = wide.release();
-    if (PyUnicode_Resize(&result, static_cast<Py_ssize_t>(count)) < 0) return nullptr;  // freed it
+    PyObject* result = str.release();
+    if (PyUnicode_Resize(&result, static_cast<Py_ssize_t>(stripped.kept)) < 0) return nullptr;  // freed it
     return result;
 }
 
 template <typename Unit>
 PyObject* count_units(PyObject* text, const Unit* p, std::size_t n) noexcept {
-    if (has_surrogate(p, n)) return raise_encode_error(text);
-    const std::size_t first = find_section(p, 0, n);
-    if (first == n) return new_uint(n);
-    return new_uint(first + keep_visible<false>(p + first, n - first, static_cast<Unit*>(nullptr)));
+    if (find_section(p, 0, n) == n) {
+        if (has_surrogate(p, n)) return raise_encode_error(text);
+        return new_uint(n);
+    }
+    const Stripped stripped = keep_visible<false>(p, n, static_cast<Unit*>(nullptr));
+    if (stripped.surrogate) return raise_encode_error(text);
+    return new_uint(stripped.kept);
 }
 
 // ---------------------------------------------------------------------------
