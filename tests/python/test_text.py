@@ -116,7 +116,9 @@ def test_strip_codes_across_blocks_and_widths(text):
     text = text.encode().decode()
     expected = reference_strip(text).encode().decode()  # a str in its own width
     stripped = quorin.strip_codes(text)
-    assert stripped == expected and sys.getsizeof(stripped) == sys.getsizeof(expected)
+    # Widths compared on fresh concatenations: a one-character Latin-1 str can be a singleton
+    # whose size counts a UTF-8 copy (3.12 and later).
+    assert stripped == expected and sys.getsizeof(stripped + stripped) == sys.getsizeof(expected + expected)
     assert quorin.count_visible_chars(text) == len(expected)
 
 
