@@ -81,35 +81,6 @@ constexpr std::size_t escape_size(unsigned char c) noexcept {
 
 constexpr std::uint64_t high_bits = broadcast(0x80);
 
-// The strict UTF-8 sequence at `p` (its lead byte at least 0x80): its length and code
-// point, or length 0 when it is not one (a stray or overlong form, a surrogate, beyond
-// U+10FFFF, or cut short).
-std::size_t strict_sequence(const unsigned char* p, const unsigned char* end, char32_t& cp) noexcept {
-    const unsigned lead = p[0];
-    std::size_t length;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        cp = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        cp = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (static_cast<std::size_t>(end - p) < length) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((p[k] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (p[k] & 0x3F);
-    }
-    if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return length;
-}
-
 // Decodes the sequence at `p`, known to be strict UTF-8, and steps past it.
 char32_t decode_strict(const unsigned char*& p) noexcept {
     const unsigned lead = p[0];
@@ -197,7 +168,7 @@ void add_ascii(JsonExtent& extent, std::size_t n) noexcept {
             continue;
         }
         char32_t cp;
-        const std::size_t length = extent.strict ? strict_sequence(p, end, cp) : 0;
+        const std::size_t length = extent.strict ? utf8::strict_sequence(p, end, cp) : 0;
         if (length == 0) {  // not strict UTF-8: from here on only the bytes are counted
             extent.strict = false;
             ++p;

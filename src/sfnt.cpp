@@ -364,6 +364,20 @@ struct CoordinateSizes {
 };
 constexpr CoordinateSizes coordinate_sizes;
 
+// The delta a point's flag calls for, read from `p` and stepping past it: one byte when
+// `short_bit` (positive with `same_bit`), else a word, or nothing with `same_bit`.
+inline std::int32_t coordinate_delta(const unsigned char*& p, unsigned flag, unsigned short_bit,
+                                     unsigned same_bit) noexcept {
+    if (flag & short_bit) {
+        const std::int32_t delta = *p++;
+        return (flag & same_bit) ? delta : -delta;
+    }
+    if (flag & same_bit) return 0;
+    const std::int32_t delta = static_cast<std::int16_t>(be16(p));
+    p += 2;
+    return delta;
+}
+
 struct Cursor {
     const unsigned char* p;
     const unsigned char* end;
@@ -478,20 +492,8 @@ bool Face::append_outline(std::uint32_t glyph, std::int32_t dx, std::int32_t dy,
     std::int32_t x = 0, y = 0;
     for (std::size_t k = 0; k < n; ++k) {
         const unsigned flag = flags[k];
-        if (flag & x_short) {
-            const std::int32_t delta = *xs++;
-            x += (flag & x_same_or_positive) ? delta : -delta;
-        } else if (!(flag & x_same_or_positive)) {
-            x += static_cast<std::int16_t>(be16(xs));
-            xs += 2;
-        }
-        if (flag & y_short) {
-            const std::int32_t delta = *ys++;
-            y += (flag & y_same_or_positive) ? delta : -delta;
-        } else if (!(flag & y_same_or_positive)) {
-            y += static_cast<std::int16_t>(be16(ys));
-            ys += 2;
-        }
+        x += coordinate_delta(xs, flag, x_short, x_same_or_positive);
+        y += coordinate_delta(ys, flag, y_short, y_same_or_positive);
         in_range &= x >= -32768 && x <= 32767 && y >= -32768 && y <= 32767;
         points[k] = {x + dx, y + dy};
         flags[k] = static_cast<unsigned char>(flag & on_curve);  // the tag keeps only the on-curve bit

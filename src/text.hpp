@@ -45,6 +45,35 @@ inline char32_t next(std::string_view s, std::size_t& i) noexcept {
     return cp;
 }
 
+/// The strict UTF-8 sequence at `p` (its lead byte at least 0x80): its length and code
+/// point, or length 0 when it is not one (a stray or overlong form, a surrogate, beyond
+/// U+10FFFF, or cut short).
+inline std::size_t strict_sequence(const unsigned char* p, const unsigned char* end, char32_t& cp) noexcept {
+    const unsigned lead = p[0];
+    std::size_t length;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        cp = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        cp = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (static_cast<std::size_t>(end - p) < length) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((p[k] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (p[k] & 0x3F);
+    }
+    if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return length;
+}
+
 /// Appends the UTF-8 form of `cp` (a Unicode scalar value).
 void append(std::string& out, char32_t cp);
 

@@ -1,5 +1,7 @@
 #include "unicode.hpp"
 
+#include "text.hpp"
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -470,32 +472,10 @@ Utf8Scan scan_utf8(const unsigned char* s, std::size_t n) noexcept {
             ++scan.code_points;
             continue;
         }
-        std::size_t len;
-        std::uint32_t c;
-        if (b >= 0xC2 && b <= 0xDF) {
-            len = 2;
-            c = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            c = b & 0x0F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            c = b & 0x07;
-        } else {
-            return {0, 0};
-        }
-        if (n - i < len) return {0, 0};
-        for (std::size_t k = 1; k < len; ++k) {
-            const unsigned t = s[i + k];
-            if ((t & 0xC0) != 0x80) return {0, 0};
-            c = (c << 6) | (t & 0x3F);
-        }
-        // Overlong forms, surrogates and values beyond U+10FFFF are not strict UTF-8.
-        if ((len == 3 && c < 0x800) || (len == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
-            (c >= 0xD800 && c <= 0xDFFF)) {
-            return {0, 0};
-        }
-        widest = c > widest ? c : widest;
+        char32_t c;
+        const std::size_t len = quorin::utf8::strict_sequence(s + i, s + n, c);
+        if (len == 0) return {0, 0};
+        widest = c > widest ? static_cast<std::uint32_t>(c) : widest;
         i += len;
         ++scan.code_points;
     }
